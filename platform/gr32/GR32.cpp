@@ -1,0 +1,162 @@
+#include "gr32/GR32.h"
+
+#include <algorithm>
+
+#include "sysutils/SysUtils.h"
+
+TColor32 CombineReg(TColor32 F, TColor32 B, uint8_t W)
+{
+    const uint32_t wf = W;
+    const uint32_t wb = 255u - W;
+    TColor32 result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t f = (F >> shift) & 0xFFu;
+        const uint32_t b = (B >> shift) & 0xFFu;
+        // Rounded division by 255; exact for both end weights.
+        const uint32_t mixed = (f * wf + b * wb + 127u) / 255u;
+        result |= mixed << shift;
+    }
+    return result;
+}
+
+namespace {
+
+size_t CheckedArea(int width, int height)
+{
+    if (width < 0 || height < 0)
+        throw ERangeError();
+    return size_t(width) * size_t(height);
+}
+
+#ifdef _WIN32
+BITMAPINFO TopDownInfo(int width, int height)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // rows from the top
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+#endif
+
+}  // namespace
+
+TBitmap32::TBitmap32(int width, int height)
+{
+    SetSize(width, height);
+}
+
+TBitmap32::TBitmap32(const TBitmap32& other) : FWidth(other.FWidth), FHeight(other.FHeight), FBits(other.FBits) {}
+
+TBitmap32& TBitmap32::operator=(const TBitmap32& other)
+{
+    if (this != &other)
+        Assign(other);
+    return *this;
+}
+
+void TBitmap32::SetSize(int width, int height)
+{
+    const size_t area = CheckedArea(width, height);
+    if (width == FWidth && height == FHeight)
+        return;
+    if (area == 0) {
+        width = 0;
+        height = 0;
+    }
+    FBits.assign(area, 0);
+    FWidth = width;
+    FHeight = height;
+}
+
+void TBitmap32::Assign(const TBitmap32& src)
+{
+    if (this == &src)
+        return;
+    if (FWidth != src.FWidth || FHeight != src.FHeight) {
+        FBits.resize(src.FBits.size());
+        FWidth = src.FWidth;
+        FHeight = src.FHeight;
+    }
+    std::copy(src.FBits.begin(), src.FBits.end(), FBits.begin());
+}
+
+void TBitmap32::Clear(TColor32 c)
+{
+    std::fill(FBits.begin(), FBits.end(), c);
+}
+
+int TBitmap32::SubscribeAreaChanged(TAreaChangedEvent handler)
+{
+    const int id = FNextSubscriberId++;
+    FSubscribers.emplace_back(id, std::move(handler));
+    return id;
+}
+
+void TBitmap32::UnsubscribeAreaChanged(int id)
+{
+    std::erase_if(FSubscribers, [id](const auto& entry) { return entry.first == id; });
+}
+
+void TBitmap32::Changed(const TRect& area)
+{
+    // A copy, so that a handler may unsubscribe while being notified.
+    const auto subscribers = FSubscribers;
+    for (const auto& entry : subscribers)
+        if (entry.second)
+            entry.second(area);
+}
+
+void TBitmap32::DrawTo(HDC dc, int x, int y) const
+{
+#ifdef _WIN32
+    if (Empty() || dc == nullptr)
+        return;
+    const BITMAPINFO info = TopDownInfo(FWidth, FHeight);
+    SetDIBitsToDevice(dc, x, y, DWORD(FWidth), DWORD(FHeight), 0, 0, 0, UINT(FHeight), FBits.data(), &info,
+                      DIB_RGB_COLORS);
+#else
+    (void)dc;
+    (void)x;
+    (void)y;
+#endif
+}
+
+void TBitmap32::DrawTo(HDC dc, const TRect& dst, const TRect& src) const
+{
+#ifdef _WIN32
+    if (Empty() || dc == nullptr || dst.IsEmpty() || src.IsEmpty())
+        return;
+    const BITMAPINFO info = TopDownInfo(FWidth, FHeight);
+    const int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, dst.Left, dst.Top, dst.Width(), dst.Height(), src.Left, src.Top, src.Width(), src.Height(),
+                  FBits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    SetStretchBltMode(dc, oldMode);
+#else
+    (void)dc;
+    (void)dst;
+    (void)src;
+#endif
+}
+
+void TByteMap::SetSize(int width, int height)
+{
+    const size_t area = CheckedArea(width, height);
+    if (width == FWidth && height == FHeight)
+        return;
+    if (area == 0) {
+        width = 0;
+        height = 0;
+    }
+    FBits.assign(area, 0);
+    FWidth = width;
+    FHeight = height;
+}
+
+void TByteMap::Clear(uint8_t v)
+{
+    std::fill(FBits.begin(), FBits.end(), v);
+}
