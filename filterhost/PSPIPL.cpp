@@ -1,0 +1,146 @@
+#include "PSPIPL.h"
+
+#include <algorithm>
+
+#include "sysutils/SysUtils.h"
+
+namespace {
+
+constexpr DWORD VolumeLabelAttribute = 8;  // FILE_ATTRIBUTE_... of a volume label entry
+constexpr int MaxResourceNumber = 0xFFFF;  // resource numbers are 16-bit
+
+struct TFindHandle {
+    HANDLE Handle;
+    explicit TFindHandle(HANDLE H) noexcept : Handle(H) {}
+    TFindHandle(const TFindHandle&) = delete;
+    TFindHandle& operator=(const TFindHandle&) = delete;
+    ~TFindHandle() {
+        if (Handle != INVALID_HANDLE_VALUE) FindClose(Handle);
+    }
+    [[nodiscard]] bool Valid() const noexcept { return Handle != INVALID_HANDLE_VALUE; }
+};
+
+struct TLibrary {
+    HMODULE Handle;
+    explicit TLibrary(const std::string& FileName) noexcept : Handle(LoadLibraryA(FileName.c_str())) {}
+    TLibrary(const TLibrary&) = delete;
+    TLibrary& operator=(const TLibrary&) = delete;
+    ~TLibrary() {
+        if (Handle) FreeLibrary(Handle);
+    }
+};
+
+// The bytes of a resource of Module, empty when it is missing or cannot be loaded. Loaded
+// resources live as long as the module; there is nothing to release.
+[[nodiscard]] std::span<const std::uint8_t> ResourceBytes(HMODULE Module, LPCSTR Name, LPCSTR Type) {
+    HRSRC Info = FindResourceA(Module, Name, Type);
+    if (!Info) return {};
+    HGLOBAL Loaded = LoadResource(Module, Info);
+    const void* Data = Loaded ? LockResource(Loaded) : nullptr;
+    if (!Data) return {};
+    return {static_cast<const std::uint8_t*>(Data), SizeofResource(Module, Info)};
+}
+
+[[nodiscard]] bool ResourceExists(HMODULE Module, LPCSTR Name, LPCSTR Type) {
+    return FindResourceA(Module, Name, Type) != nullptr;
+}
+
+}  // namespace
+
+TPSPluginList::TPSPluginList()
+    : EnumStub(MakeStub<TEnumProc, &TPSPluginList::EnumPiplProc>(this)) {}
+
+TPSPluginList::~TPSPluginList() {
+    Clear();
+    EnumStub.Release();
+}
+
+TPSPluginInfo* TPSPluginList::GetPlugin(int Index) const {
+    if (Index < 0 || Index >= Count()) throw EListError(Format("List index out of bounds (%d)", Index));
+    return FItems[static_cast<std::size_t>(Index)].get();
+}
+
+int TPSPluginList::Add(std::unique_ptr<TPSPluginInfo> Item) {
+    FItems.push_back(std::move(Item));
+    return Count() - 1;
+}
+
+void TPSPluginList::Clear() {
+    while (!FItems.empty()) FItems.pop_back();
+}
+
+void TPSPluginList::Sort() {
+    std::sort(FItems.begin(), FItems.end(), [](const auto& A, const auto& B) {
+        return ComparePlugins(A.get(), B.get()) < 0;
+    });
+}
+
+void TPSPluginList::ScanFolder(const std::string& Folder, bool Recurse) {
+    std::string Path = Folder;
+    if (Path.size() > 1 && Path.back() != '\\') Path += '\\';
+
+    WIN32_FIND_DATAA Found;
+    {
+        TFindHandle Search(FindFirstFileA((Path + "*." + "8BF").c_str(), &Found));
+        if (Search.Valid()) {
+            do {
+                if (Found.dwFileAttributes != VolumeLabelAttribute) LoadPluginFile(Path + Found.cFileName);
+            } while (FindNextFileA(Search.Handle, &Found));
+        }
+    }
+
+    if (Recurse) {
+        TFindHandle Search(FindFirstFileA((Path + "*.*").c_str(), &Found));
+        if (Search.Valid()) {
+            do {
+                const DWORD Attributes = Found.dwFileAttributes;
+                if ((Attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0 &&
+                    (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && Found.cFileName[0] != '.')
+                    ScanFolder(Path + Found.cFileName, true);
+            } while (FindNextFileA(Search.Handle, &Found));
+        }
+    }
+
+    Sort();
+}
+
+void TPSPluginList::LoadPluginFile(const std::string& FileName) {
+    CurrentFile = FileName;
+    const TLibrary Library(FileName);
+    if (!Library.Handle) return;
+
+    FPiplCount = 0;
+    FEnumError = nullptr;
+    EnumResourceNamesA(Library.Handle, "PIPL", EnumStub.Address(), 0);
+    if (FEnumError) std::rethrow_exception(std::exchange(FEnumError, nullptr));
+
+    if (FPiplCount == 0) LoadOldStylePlugins(Library.Handle);
+}
+
+BOOL TPSPluginList::EnumPiplProc(HMODULE Module, LPCSTR ResType, LPSTR ResName, LONG_PTR) {
+    // An exception must not unwind through the system's enumeration: keep it for LoadPluginFile.
+    try {
+        ++FPiplCount;
+        const auto Bytes = ResourceBytes(Module, ResName, ResType);
+        if (Bytes.empty()) return TRUE;
+        auto Info = std::make_unique<TPSPluginInfo>();
+        ParsePiplResource(Bytes, *Info);
+        Info->FileName = CurrentFile;
+        Add(std::move(Info));
+        return TRUE;
+    } catch (...) {
+        FEnumError = std::current_exception();
+        return FALSE;
+    }
+}
+
+void TPSPluginList::LoadOldStylePlugins(HMODULE Module) {
+    for (int Number = 1; Number <= MaxResourceNumber; ++Number) {
+        LPCSTR Id = MAKEINTRESOURCEA(Number);
+        if (!ResourceExists(Module, Id, "PIMI") || !ResourceExists(Module, Id, "_8BFM")) break;
+        auto Info = std::make_unique<TPSPluginInfo>(
+            MakeOldStyleRecord(Number, ResourceBytes(Module, Id, "PIMI"), ResourceBytes(Module, Id, "_8BFM")));
+        Info->FileName = CurrentFile;
+        Add(std::move(Info));
+    }
+}
