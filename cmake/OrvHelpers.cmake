@@ -1,0 +1,71 @@
+# Helpers shared by every folder of the project.
+
+# Adds each immediate sub-folder of DIR that has a CMakeLists.txt, in name order.
+function(orv_add_subdirs dir)
+    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
+         ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+    list(SORT children)
+    foreach(child ${children})
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
+            add_subdirectory(${dir}/${child})
+        endif()
+    endforeach()
+endfunction()
+
+# The folder where test plug-ins land, and its Windows name as the tests see it under wine (drive Z: is /).
+set(ORV_TESTPLUGIN_DIR ${CMAKE_BINARY_DIR}/testplugins)
+string(REPLACE "/" "\\" ORV_TESTPLUGIN_DIR_WIN "Z:${ORV_TESTPLUGIN_DIR}")
+
+if(WIN32 AND NOT TARGET orv_gtest_main)
+    add_library(orv_gtest_main STATIC ${CMAKE_CURRENT_LIST_DIR}/gtest_main.cpp)
+    target_link_libraries(orv_gtest_main PUBLIC GTest::gtest GTest::gmock)
+endif()
+
+# orv_add_test(NAME n SOURCES ... [LIBS ...] [RESOURCES ...] [SERIAL] [GUI])
+# An executable n.exe with GoogleTest, registered in CTest as test n (run under wine64 on x86_64).
+# SERIAL: the test touches shared machine state (registry, Windows folder) and runs alone.
+function(orv_add_test)
+    cmake_parse_arguments(T "SERIAL;GUI" "NAME;TIMEOUT" "SOURCES;LIBS;RESOURCES" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES} ${T_RESOURCES})
+    if(WIN32)
+        target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} orv_gtest_main)
+    else()
+        target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+    endif()
+    if(WIN32 AND NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+        return()  # built, not run: this machine executes no 32-bit code
+    endif()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set(env "ORV_TESTPLUGIN_DIR=${ORV_TESTPLUGIN_DIR_WIN}")
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 600)
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+    if(T_SERIAL)
+        set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK machine_state)
+    endif()
+endfunction()
+
+# orv_add_test_plugin(NAME n SOURCES ... [RESOURCES ...] [DEF file.def] [SUBDIR dir] [LIBS ...])
+# A plug-in library n.8bf in ${ORV_TESTPLUGIN_DIR}[/SUBDIR].
+function(orv_add_test_plugin)
+    cmake_parse_arguments(P "" "NAME;DEF;SUBDIR" "SOURCES;RESOURCES;LIBS" ${ARGN})
+    add_library(${P_NAME} SHARED ${P_SOURCES} ${P_RESOURCES})
+    set(out ${ORV_TESTPLUGIN_DIR})
+    if(P_SUBDIR)
+        set(out ${out}/${P_SUBDIR})
+    endif()
+    set_target_properties(${P_NAME} PROPERTIES PREFIX "" SUFFIX ".8bf"
+        RUNTIME_OUTPUT_DIRECTORY ${out} LIBRARY_OUTPUT_DIRECTORY ${out})
+    if(P_DEF)
+        target_sources(${P_NAME} PRIVATE ${P_DEF})
+    endif()
+    if(P_LIBS)
+        target_link_libraries(${P_NAME} PRIVATE ${P_LIBS})
+    endif()
+    # Plug-ins are loaded by the tests at run time; build them whenever the tests are built.
+    if(NOT TARGET orv_test_plugins)
+        add_custom_target(orv_test_plugins ALL)
+    endif()
+    add_dependencies(orv_test_plugins ${P_NAME})
+endfunction()
