@@ -1,0 +1,204 @@
+#include "PSPlugDir.h"
+
+#include <array>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
+#include "TextError.h"
+
+namespace {
+
+constexpr const char* kDefaultName = "Default";
+constexpr const char* kPhotoshopName = "Photoshop";
+constexpr const char* kPSPName = "Paint Shop Pro";
+constexpr const char* kPluginExtension = ".8bf";
+
+using VersionTable = std::array<const char*, 19>;
+
+constexpr VersionTable kPlainNames = {"1",  "2",  "3",  "4",  "5",  "6",  "7",
+                                      "8",  "9",  "10", "11", "12", "13", "14",
+                                      "15", "16", "17", "18", "19"};
+constexpr VersionTable kPhotoshopNames = {"1",   "2",   "3",   "4",   "5",   "6",   "7",
+                                          "CS",  "CS2", "CS3", "CS4", "CS5", "CS6", "CS7",
+                                          "CS8", "CS9", "CS10", "CS11", "CS12"};
+constexpr VersionTable kPSPNames = {"1", "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9", "X",
+                                    "XI", "X2", "X3", "X4", "X5", "X6", "X7", "X8", "X9"};
+
+// Row k (1..19) covers k <= v < k + 1; anything else, NaN included, has no name.
+std::string versionName(const VersionTable& table, double version) {
+    if (!(version >= 1.0 && version < 20.0)) return kUnrecognizedVersion;
+    const auto row = static_cast<std::size_t>(std::floor(version)) - 1;
+    return table[row];
+}
+
+bool endsWithIgnoringAsciiCase(const char* name, std::size_t nameLength, const std::string& tail) {
+    const char* start = name + (nameLength - tail.size());
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(start[i]) != lower(tail[i])) return false;
+    }
+    return true;
+}
+
+// A folder that is walked or stored always ends in exactly the caller's text
+// plus a backslash when it lacks one. std::string::back() on an empty text is
+// undefined, so the empty text is refused the way the standard library's
+// checked accessors refuse it.
+std::string withClosingBackslash(const std::string& folder) {
+    if (folder.empty()) throw std::out_of_range("invalid string position");
+    if (folder.back() == '\\') return folder;
+    return folder + '\\';
+}
+
+// One enumeration handle, closed when it goes out of scope.
+class FindHandle {
+public:
+    explicit FindHandle(HANDLE handle) : handle_(handle) {}
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+    ~FindHandle() { close(); }
+    [[nodiscard]] bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    [[nodiscard]] HANDLE get() const { return handle_; }
+    void close() {
+        if (valid()) FindClose(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// Re-raises the failure in flight as a TextError; a TextError gets `prefix`
+// and " - " in front, a standard exception keeps its message, anything else
+// becomes `prefix` alone.
+[[noreturn]] void rethrowAsTextError(const char* prefix) {
+    try {
+        throw;
+    } catch (const TextError& e) {
+        throw TextError(std::string(prefix) + " - " + e.text());
+    } catch (const std::exception& e) {
+        throw TextError(e.what());
+    } catch (...) {
+        throw TextError(prefix);
+    }
+}
+
+}  // namespace
+
+PSPlugDir::PSPlugDir(const std::string& name_, float version_, const std::string& directory_)
+    : name(name_), version(static_cast<double>(version_)), directory(directory_) {}
+
+PSPlugDir::PSPlugDir(const PSPlugDir& other)
+    : name(other.getName()),
+      version(other.getVersion()),
+      directory(other.getDirectory()),
+      pluginCount(other.getPluginCount()) {}
+
+PSPlugDir& PSPlugDir::operator=(const PSPlugDir& other) {
+    // Read everything first so that self-assignment is harmless.
+    const std::string otherName = other.getName();
+    const double otherVersion = other.getVersion();
+    const std::string otherDirectory = other.getDirectory();
+    const int otherCount = other.getPluginCount();
+    setName(otherName);
+    setVersion(otherVersion);
+    setDirectory(otherDirectory);
+    pluginCount = otherCount;
+    return *this;
+}
+
+void PSPlugDir::countFile(WIN32_FIND_DATAA entry, std::string directory_, std::string extension,
+                          std::list<std::string>& pending, int& count) const {
+    try {
+        // The record comes from the system, but never trust it to be terminated.
+        const std::size_t nameLength = strnlen(entry.cFileName, sizeof entry.cFileName);
+        const std::string fileName(entry.cFileName, nameLength);
+        if (fileName == "." || fileName == "..") return;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            pending.push_back(directory_ + fileName);
+            return;
+        }
+        if (nameLength > extension.size() &&
+            endsWithIgnoringAsciiCase(fileName.data(), nameLength, extension))
+            ++count;
+    } catch (...) {
+        rethrowAsTextError("PSPlugDir::countFile");
+    }
+}
+
+bool PSPlugDir::countTypeOfFile(const std::string& directory_, const std::string& extension,
+                                int& count) const {
+    try {
+        const std::string folder = withClosingBackslash(directory_);
+        const std::string ext = extension;
+        std::list<std::string> pending;
+        int found = 0;
+        {
+            WIN32_FIND_DATAA entry{};
+            FindHandle find(FindFirstFileA((folder + "*").c_str(), &entry));
+            if (!find.valid()) {
+                count = 0;
+                return false;
+            }
+            do {
+                countFile(entry, folder, ext, pending, found);
+            } while (FindNextFileA(find.get(), &entry));
+            // Closed before descending: one enumeration open at a time.
+        }
+        for (const std::string& sub : pending) {
+            int inSub = 0;
+            countTypeOfFile(sub, ext, inSub);
+            found += inSub;
+        }
+        count = found;
+        return true;
+    } catch (...) {
+        rethrowAsTextError("PSPlugDir::countTypeOfFile");
+    }
+}
+
+std::string PSPlugDir::getVersionName(double v) const { return versionName(kPlainNames, v); }
+std::string PSPlugDir::getPhotoshopVersionName(double v) const { return versionName(kPhotoshopNames, v); }
+std::string PSPlugDir::getPSPVersionName(double v) const { return versionName(kPSPNames, v); }
+
+void PSPlugDir::setName(const std::string& name_) { name = name_; }
+void PSPlugDir::setVersion(double version_) { version = version_; }
+void PSPlugDir::setDirectory(const std::string& directory_) { directory = withClosingBackslash(directory_); }
+
+void PSPlugDir::countPlugins(const std::string& directory_) {
+    int found = 0;
+    pluginCount = countTypeOfFile(directory_, kPluginExtension, found) ? found : 0;
+}
+
+std::string PSPlugDir::getDisplayName() const {
+    const std::string host = getName();
+    const double v = getVersion();
+    if (host == kPhotoshopName) return "Adobe Photoshop " + getPhotoshopVersionName(v);
+    if (host == kPSPName) {
+        if (v < 10.0) return "JASC Paint Shop Pro " + getVersionName(v);
+        return "Corel Paint Shop Pro " + getPSPVersionName(v);
+    }
+    return host;
+}
+
+std::string PSPlugDir::getName() const { return name; }
+double PSPlugDir::getVersion() const { return version; }
+std::string PSPlugDir::getDirectory() const { return directory; }
+int PSPlugDir::getPluginCount() const { return pluginCount; }
+
+bool PSPlugDir::operator<(const PSPlugDir& other) const {
+    const std::string a = getName();
+    const std::string b = other.getName();
+    if (a == kDefaultName) return b != kDefaultName;
+    if (b == kDefaultName) return false;
+    const int countA = getPluginCount();
+    const int countB = other.getPluginCount();
+    if (countA != countB) return countA < countB;
+    const double versionA = getVersion();
+    const double versionB = other.getVersion();
+    if (versionA < versionB) return true;
+    if (versionA != versionB) return false;
+    if (a == kPhotoshopName) return false;
+    return b == kPhotoshopName;
+}
