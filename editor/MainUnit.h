@@ -1,0 +1,184 @@
+// The editor's main window: an MDI frame with the ribbon, the drop-down menus, the actions that give
+// the keyboard shortcuts, the status bar, the filter host and the plug-in list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vcl/ActnList.h"
+#include "vcl/ComCtrls.h"
+#include "vcl/Dialogs.h"
+#include "vcl/Forms.h"
+#include "vcl/Menus.h"
+#include "tms/AdvToolBar.h"
+
+class TPSFilterHost;
+class TPSPluginList;
+class TImgView32;
+
+// Text constants of the program.
+extern const char* const MakerName;       // "Talvenor"
+extern const char* const ProductName;     // "Velvane"
+extern const char* const VersionText;     // "1.09"
+extern const char* const CopyrightText;
+extern const char* const CreditsText;
+
+// Plug-in folders in the order the start-up gathers them.
+using TFolderList = std::vector<std::string>;
+
+class TMainForm : public TAdvToolBarForm {
+public:
+    explicit TMainForm(TComponent* AOwner);
+    ~TMainForm() override;
+
+    // ---- components ----
+    TPSFilterHost* PSFilterHost = nullptr;
+    TColorDialog* ColorDialog1 = nullptr;
+    TStatusBar* StatusBar = nullptr;
+    TAdvToolBarPager* AdvToolBarPager = nullptr;
+    TAdvPage* AdvToolBarPager11 = nullptr;   // page "Home"
+    TAdvShapeButton* AdvShapeButton = nullptr;
+    TImageList* ToolbarImageList = nullptr;
+    TActionList* ActionList = nullptr;
+
+    TAdvToolBar* AdvToolBarFile = nullptr;
+    TAdvToolBar* AdvToolBarEdit = nullptr;
+    TAdvToolBar* AdvToolBarZoom = nullptr;
+    TAdvToolBar* AdvToolBarImageEffects = nullptr;
+    TAdvToolBar* AdvToolBarHelp = nullptr;
+    TAdvGlowButton* AdvGlowButton1 = nullptr;       // Open
+    TAdvGlowButton* DBAdvGlowButton1 = nullptr;     // Save As
+    TAdvGlowButton* AdvGlowButton2 = nullptr;       // Undo
+    TAdvGlowButton* AdvGlowButton3 = nullptr;       // Redo
+    TAdvGlowButton* AdvGlowButton4 = nullptr;       // Copy
+    TAdvGlowButton* AdvGlowButton5 = nullptr;       // Paste
+    TAdvGlowButton* AdvGlowButton6 = nullptr;       // Zoom In
+    TAdvGlowButton* AdvGlowButton7 = nullptr;       // Zoom Out
+    TAdvGlowButton* AdvGlowButton9 = nullptr;       // Resize
+    TAdvGlowMenuButton* AdvGlowMenuButton3 = nullptr;  // Rotate
+    TAdvGlowMenuButton* AdvGlowMenuButton2 = nullptr;  // Filters
+    TAdvGlowMenuButton* AdvGlowMenuButton1 = nullptr;  // Help
+
+    TEditPaste* EditPaste = nullptr;
+    TEditUndo* EditRedo = nullptr;
+    TAction* FileOpen = nullptr;
+    TAction* EditUndo = nullptr;
+    TAction* FileSaveAs = nullptr;
+    TAction* EditCopy = nullptr;
+    TAction* ZoomIn = nullptr;
+    TAction* ZoomOut = nullptr;
+    TAction* LastFilter = nullptr;
+    TAction* CollapseToolbar = nullptr;
+    TAction* RotateLeft90 = nullptr;
+    TAction* RotateRight90 = nullptr;
+    TAction* Rotate180 = nullptr;
+
+    TAdvPopupMenu* AdvPopupMenuFilters = nullptr;
+    TMenuItem* miLastFilterAdv = nullptr;
+    TMenuItem* miGetMorePluginFilters = nullptr;
+    TMenuItem* N8 = nullptr;
+    TAdvPopupMenu* AdvPopupMenuRotate = nullptr;
+    TMenuItem* RotateLeft90MenuItem = nullptr;
+    TMenuItem* RotateRight90MenuItem = nullptr;
+    TMenuItem* Rotate180MenuItem = nullptr;
+    TMenuItem* N9 = nullptr;
+    TMenuItem* FlipImageLeftRight = nullptr;
+    TMenuItem* FlipImageUpsideDown = nullptr;
+    TAdvPopupMenu* AdvPopupMenuHelp = nullptr;
+    TMenuItem* AdvTVWebsite = nullptr;
+    TMenuItem* AdvSupportPages = nullptr;
+    TMenuItem* N5 = nullptr;
+    TMenuItem* AboutVelvane = nullptr;
+    TMenuItem* UpdateSettingsMenuItem = nullptr;
+    TMenuItem* N7 = nullptr;
+
+    // Kept up to date like the visible menus, but not the window's menu: its items never act.
+    TMainMenu* MainMenu1 = nullptr;
+    TMenuItem* MenuFile = nullptr;
+    TMenuItem* miNewFromClipboard = nullptr;
+    TMenuItem* miOpenImageFile = nullptr;
+    TMenuItem* SaveImageFile = nullptr;
+    TMenuItem* miExit = nullptr;
+    TMenuItem* miEdit = nullptr;
+    TMenuItem* miUndo = nullptr;
+    TMenuItem* miRedo = nullptr;
+    TMenuItem* miCopy = nullptr;
+    TMenuItem* miPasteAsNewImage1 = nullptr;
+    TMenuItem* View1 = nullptr;
+    TMenuItem* ZoomInMenu = nullptr;
+    TMenuItem* ZoomOutMenu = nullptr;
+    TMenuItem* Image1 = nullptr;
+    TMenuItem* miResize = nullptr;
+    TMenuItem* MenuFilter = nullptr;
+    TMenuItem* miLastFilter = nullptr;
+    TMenuItem* MenuHelp = nullptr;
+    TMenuItem* tvWebsite = nullptr;
+    TMenuItem* SupportPages = nullptr;
+    TMenuItem* miAbout = nullptr;
+
+    // ---- handlers of the window itself ----
+    void FormCreate(TObject* Sender);
+    void FormActivate(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void FormDestroy(TObject* Sender);
+    void ClickExit(TObject* Sender);
+    void CollapseToolbarExecute(TObject* Sender);
+
+    // ---- start-up ----
+    [[nodiscard]] TFolderList ReadRegistryFolders(HKEY Root, const std::string& Key, const std::string& ValueName);
+    [[nodiscard]] TFolderList ListSubfolders(const std::string& Folder);
+    void DisableDEP();
+
+    // ---- plug-in menus ----
+    void BuildFilterMenus(const TFolderList& Folders, bool Recurse);
+    [[nodiscard]] bool IsFileListed(const std::string& FileName, const std::vector<std::string>& FileList);
+    // Handlers of the generated plug-in items (run and About; filled in with the filter commands).
+    void FilterItemClick(TObject* Sender);
+    void AboutFilterClick(TObject* Sender);
+
+    [[nodiscard]] TPSPluginList* PluginList() const { return FPluginList; }
+    // The first-activation bounds for a work area: 94 % of its height, centred (never negative).
+    [[nodiscard]] static TRect FirstActivationBounds(const TRect& WorkArea, int CurrentWidth);
+
+    // ---- image window commands (begin) ----
+    // Implemented in MainUnitImage.cpp: image child windows, undo and redo, zoom and fitting, the
+    // status bar, open, save and dropped files. Only this section of the header changes for them.
+    [[nodiscard]] TImgView32* ActiveImgView();
+    void ClickUndo(TObject* Sender);
+    void ClickRedo(TObject* Sender);
+    void ClickZoomIn(TObject* Sender);
+    void ClickZoomOut(TObject* Sender);
+    void ZoomInMenuClick(TObject* Sender);
+    void ZoomOutMenuClick(TObject* Sender);
+    void FitChildToImage();
+    void UpdateStatusBar();
+    void ClickOpenImageFile(TObject* Sender);
+    void OpenImageFile();
+    void LoadImageFile(const std::string& FileName);
+    void ClickSaveImageFile(TObject* Sender);
+    // WM_DROPFILES of the main window.
+    void WMDropFiles(TMessage& Message);
+    // Binds the actions and menu items of the commands above; called at the end of FormCreate.
+    void BindImageCommands();
+    // ---- image window commands (end) ----
+
+protected:
+    LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
+
+private:
+    void CreateComponents();
+    void CreateActions();
+    void CreateRibbon();
+    void CreatePopupMenus();
+    void CreateMainMenu();
+    TMenuItem* NewItem(TComponent* Parent, const char* AName, const std::string& ACaption);
+    TAdvToolBar* NewToolBar(const char* AName, const std::string& ACaption, int Index, int ALeft, int AWidth);
+    void AppendPluginItems(TMenuItem* FilterMenu, TMenuItem* HelpMenu, const std::vector<std::string>& FileList);
+
+    bool FActivated = false;
+    int FLastFilterIndex = 0;
+    TPSPluginList* FPluginList = nullptr;
+};
+
+// The one main window, set when it is created.
+extern TMainForm* MainForm;

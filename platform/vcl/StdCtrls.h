@@ -1,0 +1,83 @@
+// Standard controls: label, button, edit, radio button, check box, group frame.
+#pragma once
+
+#include "vcl/Controls.h"
+
+class TLabel : public TControl {
+public:
+    explicit TLabel(TComponent* AOwner);
+    [[nodiscard]] TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TAlignment v);
+    // Sizes the label to its text (on every caption change).
+    [[nodiscard]] bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool v) { FAutoSize = v; AdjustSize(); }
+    void SetCaption(const std::string& v) override;
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWindowHandleDone() override { AdjustSize(); }
+    bool CommandNotification(WORD Code) override;
+    HBRUSH ControlBrush(HDC dc) override;
+private:
+    void AdjustSize();
+    TAlignment FAlignment = taLeftJustify;
+    bool FAutoSize = true;
+};
+
+class TButton : public TControl {
+public:
+    explicit TButton(TComponent* AOwner);
+    // When not 0 (mrNone), a click also sets the form's ModalResult.
+    int ModalResult = 0;
+    bool Default = false;
+    void Click() override;
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    bool CommandNotification(WORD Code) override;
+};
+
+class TEdit : public TControl {
+public:
+    explicit TEdit(TComponent* AOwner);
+    TNotifyEvent OnChange;
+    TNotifyEvent OnExit;
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    bool CommandNotification(WORD Code) override;
+    LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
+    HBRUSH ControlBrush(HDC dc) override { (void)dc; return nullptr; }
+};
+
+// Radio buttons with the same parent form one group.
+class TRadioButton : public TControl {
+public:
+    explicit TRadioButton(TComponent* AOwner);
+    [[nodiscard]] bool Checked() const;
+    void SetChecked(bool v);
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWindowHandleDone() override;
+    bool CommandNotification(WORD Code) override;
+private:
+    mutable bool FChecked = false;
+};
+
+class TCheckBox : public TControl {
+public:
+    explicit TCheckBox(TComponent* AOwner);
+    [[nodiscard]] bool Checked() const;
+    void SetChecked(bool v);
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWindowHandleDone() override;
+    bool CommandNotification(WORD Code) override;
+private:
+    mutable bool FChecked = false;
+};
+
+// A frame with an optional caption, drawn behind the controls made after it.
+class TGroupBox : public TControl {
+public:
+    explicit TGroupBox(TComponent* AOwner);
+protected:
+    void CreateParams(TCreateParams& Params) override;
+};
