@@ -1,6 +1,6 @@
 # Shared settings of the project's scripts (sourced, not run).
 ORV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-ORV_CACHE=${ORV_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orvella}
+ORV_CACHE=${ORV_CACHE:-${XDG_CACHE_HOME:-${HOME:-/root}/.cache}/orvella}
 ORV_TRIPLETS=(i686-w64-mingw32 x86_64-w64-mingw32)
 export ORV_ROOT ORV_CACHE
 export WINEPREFIX=${WINEPREFIX:-$ORV_CACHE/wineprefix}
