@@ -137,7 +137,7 @@ public:
 
     // Binds Instance to an ordinary function that takes the instance first.
     template <class T>
-    TStub(T* Instance, TargetFor<T> Target)
+    TStub(T* Instance, std::type_identity_t<TargetFor<T>> Target)
         : FIndex(Take(Instance, &Traits::template InvokeFunction<T>,
                       reinterpret_cast<StubDetail::TErasedTarget>(Target))) {}
 
@@ -197,8 +197,8 @@ private:
 
 // A new entry bound to Instance and Target (a function taking the instance first).
 template <class Callback, class T>
-[[nodiscard]] TStub<Callback> MakeStub(T* Instance,
-                                       typename TStub<Callback>::template TargetFor<T> Target) {
+[[nodiscard]] TStub<Callback> MakeStub(
+    T* Instance, std::type_identity_t<typename TStub<Callback>::template TargetFor<T>> Target) {
     return TStub<Callback>(Instance, Target);
 }
 
