@@ -1,0 +1,94 @@
+// The previous-installation check through NSISDetectPreviousInstall.
+
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "NsisHarness.h"
+#include "Watchers.h"
+
+namespace nsis {
+namespace {
+
+const char* const kProductKey = "Software\\TarnwickTest\\Product";
+
+std::string expectedMessage(const std::string& product) {
+    return product + " Setup has detected a previous installation\nof " + product +
+           ".  Setup will now enter UPDATE mode,\nand will skip any unnecessary installation steps.";
+}
+
+class PreviousInstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        installer = CreateWindowExA(0, "STATIC", "installer", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                    nullptr, GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(installer, nullptr);
+        registry.setString(HKEY_CURRENT_USER, kProductKey, "InstallDir", "C:\\Program Files\\Talvenor\\Frost");
+        registry.setString(HKEY_CURRENT_USER, kProductKey, "Blank", "");
+    }
+    void TearDown() override { DestroyWindow(installer); }
+
+    std::string detect(const std::string& key, const std::string& value, const std::string& product) {
+        return dll.callForText("NSISDetectPreviousInstall", {key, value, product}, kStringSize, installer);
+    }
+
+    RegistryFixture registry;
+    HWND installer = nullptr;
+    Tarnwick dll;
+};
+
+TEST_F(PreviousInstall, FoundValueIsAnnouncedOnceAndPushed) {
+    BoxWatcher watcher;
+    EXPECT_EQ(detect(std::string("HKCU\\") + kProductKey, "InstallDir", "Frost"),
+              "C:\\Program Files\\Talvenor\\Frost");
+    const auto boxes = watcher.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Updating Frost");
+    EXPECT_EQ(boxes[0].text, expectedMessage("Frost"));
+    EXPECT_EQ(boxes[0].owner, installer);
+}
+
+struct NotFoundCase {
+    const char* key;
+    const char* value;
+};
+
+class PreviousInstallNotFound : public PreviousInstall, public ::testing::WithParamInterface<NotFoundCase> {};
+
+TEST_P(PreviousInstallNotFound, ShowsNothingAndPushesEmptyText) {
+    BoxWatcher watcher;
+    EXPECT_EQ(detect(GetParam().key, GetParam().value, "Frost"), "");
+    EXPECT_TRUE(watcher.boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PreviousInstall, PreviousInstallNotFound,
+    ::testing::Values(NotFoundCase{"HKCU\\Software\\TarnwickTest\\Product", "Missing"},
+                      NotFoundCase{"HKEY_CURRENT_USER\\Software\\TarnwickTest\\Product", "InstallDir"},
+                      NotFoundCase{"hkcu\\Software\\TarnwickTest\\Product", "InstallDir"},
+                      NotFoundCase{"HKLM\\Software\\TarnwickTest\\Product", "InstallDir"},
+                      NotFoundCase{"", ""}));
+
+TEST_F(PreviousInstall, EmptyValueIsAnnouncedAndGivesEmptyText) {
+    BoxWatcher watcher;
+    EXPECT_EQ(detect(std::string("HKCU\\") + kProductKey, "Blank", "Frost"), "");
+    EXPECT_EQ(watcher.boxes().size(), 1u);
+}
+
+TEST_F(PreviousInstall, EmptyProductName) {
+    BoxWatcher watcher;
+    detect(std::string("HKCU\\") + kProductKey, "InstallDir", "");
+    const auto boxes = watcher.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Updating ");
+    EXPECT_EQ(boxes[0].text, expectedMessage(""));
+    EXPECT_EQ(boxes[0].text.substr(0, 1), " ");
+}
+
+TEST_F(PreviousInstall, EmptyStackPushesEmptyText) {
+    BoxWatcher watcher;
+    EXPECT_EQ(dll.callOnEmptyStack("NSISDetectPreviousInstall"), std::vector<std::string>{""});
+    EXPECT_TRUE(watcher.boxes().empty());
+}
+
+}  // namespace
+}  // namespace nsis
