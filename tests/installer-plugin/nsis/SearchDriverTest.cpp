@@ -111,6 +111,23 @@ TEST(SearchDriver, SixtyFourBitModeRunsPhotoLineThenPhotoshop) {
     EXPECT_EQ(dll.callForText("NSISGetDisplayName", {"3"}), "");
 }
 
+// A dialog closed by the user mid-run takes no more texts and is not closed
+// twice; the search still runs to the end.
+TEST(SearchDriver, DialogClosedEarlyLetsTheSearchFinish) {
+    RegistryFixture registry;
+    TempFolder photoline("pl");
+    hosts::addPhotoLine(registry, photoline.path());
+
+    Tarnwick dll;
+    WaitDialogLog log(kAllStatusTexts[3]);
+    dll.callStack("NSISPopulateDirectoriesMultiple", {}, 0);
+    const WaitDialogEvents& events = log.events();
+    EXPECT_EQ(events.texts, std::vector<std::string>(kAllStatusTexts.begin(), kAllStatusTexts.begin() + 4));
+    EXPECT_EQ(events.closes, 1);
+    EXPECT_TRUE(events.destroyed);
+    EXPECT_EQ(dll.callForText("NSISGetDisplayName", {"1"}), "PhotoLine 32");
+}
+
 // Without template 101 in the given module nothing is searched.
 TEST(SearchDriver, ModuleWithoutTemplateSearchesNothing) {
     RegistryFixture registry;

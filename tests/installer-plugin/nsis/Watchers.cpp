@@ -96,7 +96,7 @@ void BoxWatcher::answer(HWND box) {
 
 WaitDialogLog* WaitDialogLog::active_ = nullptr;
 
-WaitDialogLog::WaitDialogLog() {
+WaitDialogLog::WaitDialogLog(std::string closeOnText) : closeOnText_(std::move(closeOnText)) {
     active_ = this;
     hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, hook, nullptr, GetCurrentThreadId());
     EXPECT_NE(hook_, nullptr);
@@ -124,8 +124,10 @@ void WaitDialogLog::observe(const CWPRETSTRUCT& message) {
         events_.owner = GetWindow(message.hwnd, GW_OWNER);
         break;
     case WM_SETTEXT:
-        if (dialog_ != nullptr && GetParent(message.hwnd) == dialog_ && GetDlgCtrlID(message.hwnd) == kStatusId)
+        if (dialog_ != nullptr && GetParent(message.hwnd) == dialog_ && GetDlgCtrlID(message.hwnd) == kStatusId) {
             events_.texts.push_back(windowText(message.hwnd));
+            if (!closeOnText_.empty() && events_.texts.back() == closeOnText_) SendMessageA(dialog_, WM_CLOSE, 0, 0);
+        }
         break;
     case WM_CLOSE:
         if (message.hwnd == dialog_) ++events_.closes;

@@ -60,7 +60,9 @@ struct WaitDialogEvents {
 
 class WaitDialogLog {
 public:
-    WaitDialogLog();
+    // closeOnText: when the status control is given this text, the dialog is
+    // sent a close request at once, as a user closing it would.
+    explicit WaitDialogLog(std::string closeOnText = {});
     WaitDialogLog(const WaitDialogLog&) = delete;
     WaitDialogLog& operator=(const WaitDialogLog&) = delete;
     ~WaitDialogLog();
@@ -74,6 +76,7 @@ private:
     static WaitDialogLog* active_;
     HHOOK hook_ = nullptr;
     HWND dialog_ = nullptr;
+    std::string closeOnText_;
     WaitDialogEvents events_;
 };
 
