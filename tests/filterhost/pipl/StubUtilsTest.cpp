@@ -22,6 +22,10 @@ using TReleasedProc = std::int16_t(__cdecl*)(void*);
 
 static_assert(std::is_same_v<decltype(TStub<TSumProc>().Address()), TSumProc>);
 static_assert(std::is_same_v<decltype(TStub<TNameProc>().Address()), ENUMRESNAMEPROCA>);
+#if defined(__i386__)
+// On 32-bit x86 the two conventions are distinct types with distinct entry tables.
+static_assert(!std::is_same_v<TNameProc, BOOL(__cdecl*)(HMODULE, LPCSTR, LPSTR, LONG_PTR)>);
+#endif
 
 struct TCounter {
     std::int32_t Base = 0;
