@@ -43,6 +43,7 @@ struct TPSPluginInfo {
     std::array<TFilterCaseInfo, 7> FilterCaseInfo{};  // filter cases 1..7
 };
 using PPSPluginInfo = TPSPluginInfo*;
+static_assert(sizeof(TPSPluginInfo::FilterCaseInfo) == 28, "7 filter cases of 4 bytes, as the \"fici\" data");
 
 // The code property that names the entry point for the processor this program is built for.
 #if defined(__x86_64__) || defined(_M_X64) || defined(__aarch64__)

@@ -1,6 +1,7 @@
 #include "PSPIPL.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "sysutils/SysUtils.h"
 
