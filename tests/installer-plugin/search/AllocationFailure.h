@@ -1,0 +1,23 @@
+#pragma once
+// Makes one chosen allocation of the calling thread fail with std::bad_alloc,
+// so that the handlers of the code under test can be reached for real.
+
+namespace alloc_failure {
+
+// The n-th operator new call (1 = the next one) on this thread throws.
+void failNth(int n);
+// No allocation fails any more.
+void disarm();
+// Whether the armed failure has happened since the last failNth.
+[[nodiscard]] bool fired();
+
+// Arms for the scope of one call.
+class Scope {
+public:
+    explicit Scope(int n) { failNth(n); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    ~Scope() { disarm(); }
+};
+
+}  // namespace alloc_failure

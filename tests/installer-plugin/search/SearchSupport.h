@@ -1,0 +1,198 @@
+#pragma once
+// Fixtures for the searcher tests: registry keys, folder trees and the ini
+// file are made for real in the Wine prefix and removed afterwards; message
+// boxes are real and answered by a watcher thread.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <ostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+#include <windows.h>
+
+#include "AllocationFailure.h"
+#include "PSPlugDir.h"
+
+// ---------------------------------------------------------------------------
+// Registry
+
+// Keys named as registry paths ("HKLM\..." or "HKCU\..."). Every key is made
+// level by level; the topmost level that did not exist before is deleted,
+// with everything below it, when the sandbox goes.
+class RegistrySandbox {
+public:
+    RegistrySandbox() = default;
+    RegistrySandbox(const RegistrySandbox&) = delete;
+    RegistrySandbox& operator=(const RegistrySandbox&) = delete;
+    ~RegistrySandbox();
+
+    // `view` is 0, KEY_WOW64_32KEY or KEY_WOW64_64KEY.
+    void createKey(const std::string& path, REGSAM view = 0);
+    // Raw value: exactly `data` as given (no terminator added).
+    void setRaw(const std::string& path, const std::string& name, DWORD type, const std::string& data,
+                REGSAM view = 0);
+    // A string value stored with its terminating zero.
+    void setString(const std::string& path, const std::string& name, const std::string& value,
+                   REGSAM view = 0) {
+        setRaw(path, name, REG_SZ, std::string(value.c_str(), value.size() + 1), view);
+    }
+    void setDword(const std::string& path, const std::string& name, DWORD value, REGSAM view = 0);
+    // Makes a sub-key that enumeration lists but that cannot be opened: a
+    // registry link to a key that does not exist.
+    void createDanglingLink(const std::string& path);
+
+private:
+    struct Owned {
+        HKEY root;
+        std::string path;
+        REGSAM view;
+    };
+    static HKEY rootOf(const std::string& path, std::string& rest);
+    HKEY openForWrite(const std::string& path, REGSAM view);
+
+    std::vector<Owned> owned_;
+    std::vector<std::string> links_;
+};
+
+// ---------------------------------------------------------------------------
+// Files
+
+// A fresh folder under the temporary folder, removed with its content.
+class TempTree {
+public:
+    TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+    ~TempTree();
+
+    // The folder without a closing backslash.
+    [[nodiscard]] const std::string& path() const { return path_; }
+    // The folder path of a relative sub-path.
+    [[nodiscard]] std::string at(const std::string& relative) const { return path_ + "\\" + relative; }
+    // Creates an empty file, and the folders above it.
+    void file(const std::string& relative) const;
+    // Creates a folder, and the folders above it.
+    void dir(const std::string& relative) const;
+
+private:
+    std::string path_;
+};
+
+// "ulead32.ini" in the Windows folder, written with exactly the given bytes;
+// a file that was there before is put back afterwards.
+class UleadIni {
+public:
+    explicit UleadIni(const std::string& content);
+    UleadIni(const UleadIni&) = delete;
+    UleadIni& operator=(const UleadIni&) = delete;
+    ~UleadIni();
+
+    [[nodiscard]] static std::string path();
+
+private:
+    bool hadFile_ = false;
+    std::string previous_;
+};
+
+// ---------------------------------------------------------------------------
+// Message boxes
+
+struct SeenBox {
+    std::string caption;
+    std::string text;
+    bool owned = false;  // the box had an owner window
+    bool operator==(const SeenBox& other) const {
+        return caption == other.caption && text == other.text && owned == other.owned;
+    }
+};
+void PrintTo(const SeenBox& box, std::ostream* os);
+
+// Finds the message boxes of this process, records caption and text, and
+// presses their first button.
+class BoxWatcher {
+public:
+    BoxWatcher();
+    BoxWatcher(const BoxWatcher&) = delete;
+    BoxWatcher& operator=(const BoxWatcher&) = delete;
+    ~BoxWatcher();
+
+    [[nodiscard]] std::vector<SeenBox> seen();
+
+private:
+    static BOOL CALLBACK visitTopLevel(HWND window, LPARAM self);
+    void run();
+    void handle(HWND box);
+
+    std::mutex mutex_;
+    std::vector<SeenBox> seen_;
+    std::set<HWND> answered_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Base fixture: a registry sandbox, a box watcher, and at the end a check
+// that exactly the expected boxes appeared.
+class SearchTest : public testing::Test {
+protected:
+    void TearDown() override;
+    void expectBox(const std::string& operation, const std::string& text) {
+        expected_.push_back({"C++ Exception: " + operation, text, false});
+    }
+    // Checks (and consumes) the boxes expected so far.
+    void checkBoxes();
+    // Boxes shown since the last check, consumed without comparing.
+    [[nodiscard]] std::vector<SeenBox> takeBoxes();
+
+    RegistrySandbox reg;
+    BoxWatcher boxes;
+
+private:
+    std::vector<SeenBox> expected_;
+    std::size_t checked_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Host entries
+
+struct EntryView {
+    std::string name;
+    double version;
+    std::string directory;
+    int pluginCount;
+    bool operator==(const EntryView& other) const {
+        return name == other.name && version == other.version && directory == other.directory &&
+               pluginCount == other.pluginCount;
+    }
+};
+void PrintTo(const EntryView& entry, std::ostream* os);
+
+[[nodiscard]] std::vector<EntryView> viewOf(const PSPlugDirs& entries);
+
+// Runs `call` again and again, failing its first, second, third ...
+// allocation, until a run passes without a failure. `each(result, fired, n)`
+// sees every run.
+template <class Call, class Each>
+void sweepAllocationFailures(Call call, Each each, int limit = 3000) {
+    for (int n = 1; n <= limit; ++n) {
+        decltype(call()) result{};
+        bool fired = false;
+        {
+            alloc_failure::Scope failing(n);
+            result = call();
+            fired = alloc_failure::fired();
+        }
+        each(result, fired, n);
+        if (!fired) return;
+    }
+    ADD_FAILURE() << "the allocation sweep did not end";
+}
+
+// Folder names of entries, for order checks.
+[[nodiscard]] std::vector<std::string> foldersOf(const PSPlugDirs& entries);
+
+// Whether `part` is `whole` with some elements left out, order kept.
+[[nodiscard]] bool isSubsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole);
