@@ -31,7 +31,7 @@ if [ "$fuzz_seconds" != 0 ] && [ -x "$fuzzer" ]; then
     step "fuzzing the property-list reader for ${fuzz_seconds}s"
     corpus=$(mktemp -d)
     cp tests/filterhost/pipl/corpus/* "$corpus"/ 2>/dev/null || true
-    "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+    "$fuzzer" -max_total_time="$fuzz_seconds" -max_len=4096 -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
     rm -rf "$corpus"
 fi
 
