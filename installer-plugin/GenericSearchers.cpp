@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 
@@ -34,6 +35,11 @@ PSPlugDirs GetGenericDirectories(const std::string& key, const std::string& valu
     return result;
 }
 
+double leadingNumber(const std::string& text) {
+    const double number = std::strtod(text.c_str(), nullptr);
+    return std::isnan(number) ? 0.0 : number;
+}
+
 double versionFromText(const std::string& versionText) {
     // Later generations name their version keys X4 .. X9.
     static constexpr struct {
@@ -43,7 +49,7 @@ double versionFromText(const std::string& versionText) {
                           {"X7", 17.0}, {"X8", 18.0}, {"X9", 19.0}};
     for (const auto& named : kNamedVersions)
         if (versionText == named.text) return named.version;
-    return std::atof(versionText.c_str());
+    return leadingNumber(versionText);
 }
 
 PSPlugDirs GetGenericDirectoriesForVersion(const std::string& key, const std::string& valueName,

@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <vector>
 
 #include "ExceptionBox.h"
@@ -20,7 +19,7 @@ bool isJascVersionKey(const std::string& name) {
 void readJascVersion(PSPlugDirs& result, HKEY jasc, const std::string& name, bool single,
                      std::vector<char>& buffer) {
     static constexpr const char* kValueNames[] = {"Directory1", "Directory2", "Directory3"};
-    const double version = std::atof(name.substr(15).c_str());
+    const double version = leadingNumber(name.substr(15));
     RegKey filters;
     if (!filters.open(jasc, name + "\\ImageProcessingFilter", KEY_READ)) return;
     const std::size_t valueCount = single ? 1 : std::size(kValueNames);

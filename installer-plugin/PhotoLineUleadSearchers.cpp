@@ -1,3 +1,4 @@
+#include <new>
 #include <vector>
 #include <windows.h>
 
@@ -59,7 +60,12 @@ PSPlugDirs GetPhotoLine32Directories() {
 PSPlugDirs GetUleadDirectories() {
     PSPlugDirs result;
     try {
-        const std::string folder = windowsFolder();
+        std::string folder;
+        try {
+            folder = windowsFolder();
+        } catch (const std::bad_alloc&) {
+            return result;  // no room for the folder's name: no file to read
+        }
         if (folder.empty()) return result;
         IniLineReader reader(folder + "\\ulead32.ini", kIniMaxLine);
         if (!reader.isOpen()) return result;

@@ -1,4 +1,3 @@
-#include <cstdlib>
 
 #include "ExceptionBox.h"
 #include "Registry.h"
@@ -21,7 +20,7 @@ void walkVersions(PSPlugDirs& result, const std::string& root, const char* value
     const std::vector<std::string> versions = getRegSubKeys(root, view64);
     for (const std::string& version : versions) {
         const std::string key = root + "\\" + version;
-        if (skipBelow64BitVersions && std::atof(version.c_str()) < kFirst64BitVersion) continue;
+        if (skipBelow64BitVersions && leadingNumber(version) < kFirst64BitVersion) continue;
         if (!single)
             prependEntries(result, GetGenericDirectoriesForVersion(key, valueName, hostName, version, view64));
         if (withPluginPathKey)

@@ -25,8 +25,13 @@ void prependEntries(PSPlugDirs& list, PSPlugDirs front);
                                                const std::string& hostName, double version,
                                                bool view64);
 
-// Version-text rule: the number at the start of the text (atof), except that
-// exactly "X4" .. "X9" give 14 .. 19.
+// The decimal number at the start of a text, read like atof (leading blanks,
+// sign, fraction, exponent); 0 when the text does not begin with a number.
+// "nan" is no number here: it would break the ordering of entries.
+[[nodiscard]] double leadingNumber(const std::string& text);
+
+// Version-text rule: leadingNumber of the text, except that exactly
+// "X4" .. "X9" give 14 .. 19.
 [[nodiscard]] double versionFromText(const std::string& versionText);
 
 [[nodiscard]] PSPlugDirs GetGenericDirectoriesForVersion(const std::string& key,

@@ -56,7 +56,7 @@ TEST(VersionTextTest, NumberAtTheStartOrTheNamedLaterVersions) {
         {"X4", 14.0}, {"X5", 15.0}, {"X6", 16.0},  {"X7", 17.0},  {"X8", 18.0},   {"X9", 19.0},
         {"X", 0.0},   {"X2", 0.0},  {"X3", 0.0},   {"X10", 0.0},  {"x4", 0.0},    {"X4 ", 0.0},
         {"9.0", 9.0}, {"12.0", 12.0}, {"7", 7.0},  {" 7.5abc", 7.5}, {"-2", -2.0}, {"1e1", 10.0},
-        {"Beta", 0.0}, {"", 0.0},   {"11.0.1", 11.0}};
+        {"Beta", 0.0}, {"", 0.0},   {"11.0.1", 11.0}, {"nan", 0.0}, {"NaN", 0.0}};
     for (const auto& [text, version] : cases) EXPECT_EQ(versionFromText(text), version) << '"' << text << '"';
 }
 
