@@ -1,0 +1,109 @@
+#include "imageen/ImageEnIO.h"
+
+#include "imageen/FileAccess.h"
+#include "imageen/ImageFormats.h"
+
+#include <new>
+
+using namespace ImageFormats;
+
+EImageEnIOError::EImageEnIOError(std::string fileName, std::string reason, bool writing)
+    : Exception(Format("%s \"%s\": %s", writing ? "Cannot save the image file" : "Cannot open the image file",
+                       fileName.c_str(), reason.c_str())),
+      FFileName(std::move(fileName)),
+      FReason(std::move(reason))
+{
+}
+
+namespace {
+
+std::string ExtensionOf(const std::string& fileName)
+{
+    const size_t dot = fileName.find_last_of('.');
+    const size_t slash = fileName.find_last_of("\\/:");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return fileName.substr(dot);
+}
+
+std::string UnknownFormatReason(const std::string& fileName)
+{
+    const std::string ext = ExtensionOf(fileName);
+    if (ext.empty())
+        return "the file name has no extension that names an image format";
+    return Format("the extension \"%s\" names no supported image format", ext.c_str());
+}
+
+void Decode(TFormat format, const TBytes& data, TBitmap32& bitmap)
+{
+    switch (format) {
+    case TFormat::Bmp: DecodeBmp(data.data(), data.size(), bitmap); break;
+    case TFormat::Jpeg: DecodeJpeg(data.data(), data.size(), bitmap); break;
+    case TFormat::Png: DecodePng(data.data(), data.size(), bitmap); break;
+    case TFormat::Jp2: DecodeJpeg2000(data.data(), data.size(), false, bitmap); break;
+    case TFormat::J2k: DecodeJpeg2000(data.data(), data.size(), true, bitmap); break;
+    case TFormat::Unknown: break;
+    }
+}
+
+TBytes Encode(TFormat format, const TBitmap32& bitmap, int quality)
+{
+    switch (format) {
+    case TFormat::Bmp: return EncodeBmp(bitmap);
+    case TFormat::Jpeg: return EncodeJpeg(bitmap, quality);
+    case TFormat::Png: return EncodePng(bitmap);
+    case TFormat::Jp2: return EncodeJpeg2000(bitmap, false);
+    case TFormat::J2k: return EncodeJpeg2000(bitmap, true);
+    case TFormat::Unknown: break;
+    }
+    return {};
+}
+
+}  // namespace
+
+void TImageEnIO::LoadFromFile(const std::string& FileName)
+{
+    if (!FBitmap)
+        throw EImageEnIOError(FileName, "no bitmap is attached to receive the image", false);
+    const TFormat format = FormatOfFileName(FileName);
+    if (format == TFormat::Unknown)
+        throw EImageEnIOError(FileName, UnknownFormatReason(FileName), false);
+    try {
+        const TBytes data = ImageFiles::ReadWholeFile(FileName);
+        Decode(format, data, *FBitmap);
+    } catch (const EOutOfMemory&) {
+        FBitmap->SetSize(0, 0);
+        throw;
+    } catch (const std::bad_alloc&) {
+        FBitmap->SetSize(0, 0);
+        throw EOutOfMemory();
+    } catch (const Exception& e) {
+        FBitmap->SetSize(0, 0);
+        throw EImageEnIOError(FileName, e.Message(), false);
+    }
+    FBitmap->Changed();
+}
+
+void TImageEnIO::SaveToFile(const std::string& FileName)
+{
+    if (!FBitmap)
+        throw EImageEnIOError(FileName, "no bitmap is attached", true);
+    const TFormat format = FormatOfFileName(FileName);
+    if (format == TFormat::Unknown)
+        throw EImageEnIOError(FileName, UnknownFormatReason(FileName), true);
+    try {
+        const TBytes data = Encode(format, *FBitmap, FJpegQuality);
+        ImageFiles::WriteFileReplacing(FileName, data.data(), data.size());
+    } catch (const EOutOfMemory&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    } catch (const Exception& e) {
+        throw EImageEnIOError(FileName, e.Message(), true);
+    }
+}
+
+bool TImageEnIO::IsWritableFileName(const std::string& FileName)
+{
+    return FormatOfFileName(FileName) != TFormat::Unknown;
+}

@@ -1,0 +1,50 @@
+// The codecs behind TImageEnIO. Each decoder checks the data's signature first, fills the bitmap
+// (alpha 255 where the format has none) and throws EImageFormatError naming what is wrong; each
+// encoder writes 24 bits per pixel (alpha dropped) into memory, so nothing reaches the disk unless
+// encoding succeeded.
+#pragma once
+
+#include "gr32/GR32.h"
+#include "sysutils/SysUtils.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ImageFormats {
+
+enum class TFormat { Unknown, Bmp, Jpeg, Png, Jp2, J2k };
+
+// Decoding or encoding failed; the message is the reason alone (no file name).
+class EImageFormatError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+using TBytes = std::vector<uint8_t>;
+
+// The format that a file name's extension names (letter case ignored).
+[[nodiscard]] TFormat FormatOfFileName(const std::string& fileName);
+[[nodiscard]] const char* FormatName(TFormat format);
+
+// Largest image accepted from a file: protects against headers that claim absurd sizes.
+constexpr int MaxSide = 65535;
+constexpr int64_t MaxPixels = int64_t(1) << 28;
+// Throws EImageFormatError when the size is empty or beyond the limits above.
+void CheckDimensions(int64_t width, int64_t height, const char* formatName);
+
+void DecodeBmp(const uint8_t* data, size_t size, TBitmap32& bitmap);
+[[nodiscard]] TBytes EncodeBmp(const TBitmap32& bitmap);
+
+void DecodeJpeg(const uint8_t* data, size_t size, TBitmap32& bitmap);
+[[nodiscard]] TBytes EncodeJpeg(const TBitmap32& bitmap, int quality);
+
+void DecodePng(const uint8_t* data, size_t size, TBitmap32& bitmap);
+[[nodiscard]] TBytes EncodePng(const TBitmap32& bitmap);
+
+// JP2 boxes (codeStream false: .jp2) or a bare J2K code stream (codeStream true). Encoding is lossless.
+void DecodeJpeg2000(const uint8_t* data, size_t size, bool codeStream, TBitmap32& bitmap);
+[[nodiscard]] TBytes EncodeJpeg2000(const TBitmap32& bitmap, bool codeStream);
+
+}  // namespace ImageFormats

@@ -1,0 +1,330 @@
+// JPEG 2000 through OpenJPEG: JP2 files (boxes around a code stream) and bare J2K code streams.
+// OpenJPEG reports errors through callbacks and return values; the first error text is kept as
+// the reason. Saving is lossless (reversible 5/3 wavelet, one quality layer).
+#include "imageen/ImageFormats.h"
+
+#include <openjpeg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace ImageFormats {
+namespace {
+
+// Memory stream shared by reading and writing.
+struct TMemoryStream {
+    const uint8_t* Data = nullptr;  // reading
+    size_t Size = 0;
+    TBytes* Output = nullptr;  // writing
+    size_t Position = 0;
+};
+
+OPJ_SIZE_T StreamRead(void* buffer, OPJ_SIZE_T count, void* user)
+{
+    auto* s = static_cast<TMemoryStream*>(user);
+    if (s->Position >= s->Size)
+        return static_cast<OPJ_SIZE_T>(-1);
+    const size_t n = std::min<size_t>(count, s->Size - s->Position);
+    std::memcpy(buffer, s->Data + s->Position, n);
+    s->Position += n;
+    return n;
+}
+
+OPJ_SIZE_T StreamWrite(void* buffer, OPJ_SIZE_T count, void* user)
+{
+    auto* s = static_cast<TMemoryStream*>(user);
+    try {  // no C++ exception may cross OpenJPEG's frames
+        if (s->Position + count > s->Output->size())
+            s->Output->resize(s->Position + count);
+    } catch (...) {
+        return static_cast<OPJ_SIZE_T>(-1);
+    }
+    std::memcpy(s->Output->data() + s->Position, buffer, count);
+    s->Position += count;
+    return count;
+}
+
+OPJ_OFF_T StreamSkip(OPJ_OFF_T count, void* user)
+{
+    auto* s = static_cast<TMemoryStream*>(user);
+    const size_t limit = s->Output ? SIZE_MAX / 2 : s->Size;
+    if (count < 0 || static_cast<size_t>(count) > limit - std::min(limit, s->Position)) {
+        if (s->Output)
+            return -1;
+        const OPJ_OFF_T skipped = static_cast<OPJ_OFF_T>(s->Size - std::min(s->Size, s->Position));
+        s->Position = s->Size;
+        return skipped > 0 ? skipped : -1;
+    }
+    s->Position += static_cast<size_t>(count);
+    return count;
+}
+
+OPJ_BOOL StreamSeek(OPJ_OFF_T position, void* user)
+{
+    auto* s = static_cast<TMemoryStream*>(user);
+    if (position < 0 || (!s->Output && static_cast<size_t>(position) > s->Size))
+        return OPJ_FALSE;
+    s->Position = static_cast<size_t>(position);
+    return OPJ_TRUE;
+}
+
+struct TMessages {
+    std::string FirstError;
+    bool Truncated = false;
+};
+
+void OnError(const char* message, void* user)
+{
+    auto* m = static_cast<TMessages*>(user);
+    if (m->FirstError.empty() && message) {
+        m->FirstError = message;
+        while (!m->FirstError.empty() && (m->FirstError.back() == '\n' || m->FirstError.back() == ' '))
+            m->FirstError.pop_back();
+    }
+}
+
+// OpenJPEG decodes a cut-off code stream as far as it goes and only warns; such a file is damaged.
+void OnWarning(const char* message, void* user)
+{
+    if (message && (std::strstr(message, "Stream too short") || std::strstr(message, "truncated") ||
+                    std::strstr(message, "does not end with EOC")))
+        static_cast<TMessages*>(user)->Truncated = true;
+}
+
+void OnInfo(const char*, void*) {}
+
+struct TCodecDeleter {
+    void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
+};
+struct TStreamDeleter {
+    void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
+};
+struct TImageDeleter {
+    void operator()(opj_image_t* i) const { opj_image_destroy(i); }
+};
+using TCodec = std::unique_ptr<opj_codec_t, TCodecDeleter>;
+using TStream = std::unique_ptr<opj_stream_t, TStreamDeleter>;
+using TImage = std::unique_ptr<opj_image_t, TImageDeleter>;
+
+TCodec MakeCodec(OPJ_CODEC_FORMAT format, bool decoder, TMessages& messages)
+{
+    TCodec codec(decoder ? opj_create_decompress(format) : opj_create_compress(format));
+    if (!codec)
+        throw EOutOfMemory();
+    opj_set_error_handler(codec.get(), OnError, &messages);
+    opj_set_warning_handler(codec.get(), OnWarning, &messages);
+    opj_set_info_handler(codec.get(), OnInfo, &messages);
+    return codec;
+}
+
+TStream MakeStream(TMemoryStream& memory, bool input)
+{
+    TStream stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, input ? OPJ_TRUE : OPJ_FALSE));
+    if (!stream)
+        throw EOutOfMemory();
+    opj_stream_set_user_data(stream.get(), &memory, nullptr);
+    if (input) {
+        opj_stream_set_user_data_length(stream.get(), memory.Size);
+        opj_stream_set_read_function(stream.get(), StreamRead);
+    } else {
+        opj_stream_set_write_function(stream.get(), StreamWrite);
+    }
+    opj_stream_set_skip_function(stream.get(), StreamSkip);
+    opj_stream_set_seek_function(stream.get(), StreamSeek);
+    return stream;
+}
+
+[[noreturn]] void Damaged(const TMessages& messages, const char* fallback)
+{
+    throw EImageFormatError(Format("the JPEG 2000 data is damaged: %s",
+                                   messages.FirstError.empty() ? fallback : messages.FirstError.c_str()));
+}
+
+// Reads component values as 8-bit samples, whatever their precision, sign and subsampling.
+class TComponentReader {
+public:
+    TComponentReader(const opj_image_t& image, const opj_image_comp_t& comp) : FComp(comp)
+    {
+        FOriginX = image.x0;
+        FOriginY = image.y0;
+        FOffset = comp.sgnd ? (1 << (std::min<OPJ_UINT32>(comp.prec, 31) - 1)) : 0;
+        FPrecision = static_cast<int>(comp.prec);
+    }
+    [[nodiscard]] uint32_t At(int x, int y) const
+    {
+        const int64_t cx = (FOriginX + static_cast<int64_t>(x)) / FComp.dx - FComp.x0;
+        const int64_t cy = (FOriginY + static_cast<int64_t>(y)) / FComp.dy - FComp.y0;
+        const int64_t ix = std::clamp<int64_t>(cx, 0, FComp.w - 1);
+        const int64_t iy = std::clamp<int64_t>(cy, 0, FComp.h - 1);
+        int64_t v = static_cast<int64_t>(FComp.data[iy * FComp.w + ix]) + FOffset;
+        if (FPrecision > 8)
+            v >>= (FPrecision - 8);
+        else if (FPrecision < 8)
+            v = v * 255 / ((int64_t(1) << FPrecision) - 1);
+        return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, 255));
+    }
+
+private:
+    const opj_image_comp_t& FComp;
+    int64_t FOriginX = 0, FOriginY = 0, FOffset = 0;
+    int FPrecision = 8;
+};
+
+uint32_t Clamp8(double v) { return static_cast<uint32_t>(std::clamp(v + 0.5, 0.0, 255.0)); }
+
+void CheckComponents(const opj_image_t& image)
+{
+    if (image.numcomps == 0 || !image.comps)
+        throw EImageFormatError("the JPEG 2000 image has no colour components");
+    for (OPJ_UINT32 i = 0; i < image.numcomps; ++i) {
+        const opj_image_comp_t& c = image.comps[i];
+        if (!c.data || c.w == 0 || c.h == 0 || c.dx == 0 || c.dy == 0 || c.prec == 0 || c.prec > 31)
+            throw EImageFormatError("the JPEG 2000 image has a damaged colour component");
+    }
+}
+
+void ConvertImage(const opj_image_t& image, TBitmap32& bitmap)
+{
+    CheckComponents(image);
+    const int64_t w = static_cast<int64_t>(image.x1) - image.x0;
+    const int64_t h = static_cast<int64_t>(image.y1) - image.y0;
+    CheckDimensions(w, h, "JPEG 2000");
+    const OPJ_UINT32 n = image.numcomps;
+    std::vector<TComponentReader> comps;
+    for (OPJ_UINT32 i = 0; i < std::min<OPJ_UINT32>(n, 4); ++i)
+        comps.emplace_back(image, image.comps[i]);
+    const bool cmyk = image.color_space == OPJ_CLRSPC_CMYK && n >= 4;
+    const bool ycc = image.color_space == OPJ_CLRSPC_SYCC && n >= 3;
+    bitmap.SetSize(static_cast<int>(w), static_cast<int>(h));
+    for (int y = 0; y < h; ++y) {
+        TColor32* out = bitmap.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            uint32_t r, g, b, a = 255;
+            if (n < 3) {
+                r = g = b = comps[0].At(x, y);
+                if (n == 2)
+                    a = comps[1].At(x, y);
+            } else if (cmyk) {
+                const uint32_t k = 255 - comps[3].At(x, y);
+                r = (255 - comps[0].At(x, y)) * k / 255;
+                g = (255 - comps[1].At(x, y)) * k / 255;
+                b = (255 - comps[2].At(x, y)) * k / 255;
+            } else if (ycc) {
+                const double Y = comps[0].At(x, y), cb = comps[1].At(x, y) - 128.0, cr = comps[2].At(x, y) - 128.0;
+                r = Clamp8(Y + 1.402 * cr);
+                g = Clamp8(Y - 0.344136 * cb - 0.714136 * cr);
+                b = Clamp8(Y + 1.772 * cb);
+            } else {
+                r = comps[0].At(x, y);
+                g = comps[1].At(x, y);
+                b = comps[2].At(x, y);
+                if (n >= 4)
+                    a = comps[3].At(x, y);
+            }
+            out[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+}
+
+const uint8_t Jp2Signature[12] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+const uint8_t J2kSignature[4] = {0xFF, 0x4F, 0xFF, 0x51};
+
+}  // namespace
+
+void DecodeJpeg2000(const uint8_t* data, size_t size, bool codeStream, TBitmap32& bitmap)
+{
+    const bool signatureOk = codeStream ? size >= 4 && std::memcmp(data, J2kSignature, 4) == 0
+                                        : size >= 12 && std::memcmp(data, Jp2Signature, 12) == 0;
+    if (!signatureOk)
+        throw EImageFormatError(codeStream ? "the file does not hold a JPEG 2000 code stream"
+                                           : "the file does not hold JPEG 2000 (JP2) data");
+    TMessages messages;
+    TMemoryStream memory;
+    memory.Data = data;
+    memory.Size = size;
+    TCodec codec = MakeCodec(codeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2, true, messages);
+    TStream stream = MakeStream(memory, true);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    if (!opj_setup_decoder(codec.get(), &parameters))
+        Damaged(messages, "the decoder could not be set up");
+    opj_image_t* raw = nullptr;
+    const bool headerOk = opj_read_header(stream.get(), codec.get(), &raw) != 0;
+    TImage image(raw);
+    if (!headerOk || !image)
+        Damaged(messages, "the header cannot be read");
+    CheckDimensions(static_cast<int64_t>(image->x1) - image->x0, static_cast<int64_t>(image->y1) - image->y0,
+                    "JPEG 2000");
+    if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
+        Damaged(messages, "the code stream cannot be decoded");
+    if (messages.Truncated)
+        Damaged(messages, "the code stream ends too early (truncated)");
+    try {
+        ConvertImage(*image, bitmap);
+    } catch (...) {
+        bitmap.SetSize(0, 0);
+        throw;
+    }
+}
+
+TBytes EncodeJpeg2000(const TBitmap32& bitmap, bool codeStream)
+{
+    const int w = bitmap.Width();
+    const int h = bitmap.Height();
+    CheckDimensions(w, h, "JPEG 2000");
+    opj_image_cmptparm_t parts[3];
+    std::memset(parts, 0, sizeof parts);
+    for (auto& p : parts) {
+        p.dx = p.dy = 1;
+        p.w = static_cast<OPJ_UINT32>(w);
+        p.h = static_cast<OPJ_UINT32>(h);
+        p.prec = 8;
+        p.sgnd = 0;
+    }
+    TImage image(opj_image_create(3, parts, OPJ_CLRSPC_SRGB));
+    if (!image)
+        throw EOutOfMemory();
+    image->x0 = image->y0 = 0;
+    image->x1 = static_cast<OPJ_UINT32>(w);
+    image->y1 = static_cast<OPJ_UINT32>(h);
+    for (int y = 0; y < h; ++y) {
+        const TColor32* in = bitmap.ScanLine(y);
+        const size_t row = static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            image->comps[0].data[row + x] = static_cast<OPJ_INT32>((in[x] >> 16) & 0xFF);
+            image->comps[1].data[row + x] = static_cast<OPJ_INT32>((in[x] >> 8) & 0xFF);
+            image->comps[2].data[row + x] = static_cast<OPJ_INT32>(in[x] & 0xFF);
+        }
+    }
+    opj_cparameters_t parameters;
+    opj_set_default_encoder_parameters(&parameters);
+    parameters.tcp_numlayers = 1;
+    parameters.tcp_rates[0] = 0;  // lossless
+    parameters.cp_disto_alloc = 1;
+    parameters.irreversible = 0;
+    parameters.tcp_mct = 1;
+    // Every resolution level must keep at least one pixel.
+    int levels = 1;
+    while (levels < 6 && (1 << levels) <= std::min(w, h))
+        ++levels;
+    parameters.numresolution = levels;
+
+    TMessages messages;
+    TBytes output;
+    TMemoryStream memory;
+    memory.Output = &output;
+    TCodec codec = MakeCodec(codeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2, false, messages);
+    if (!opj_setup_encoder(codec.get(), &parameters, image.get()))
+        throw EImageFormatError(Format("the JPEG 2000 encoder failed: %s", messages.FirstError.c_str()));
+    TStream stream = MakeStream(memory, false);
+    if (!opj_start_compress(codec.get(), image.get(), stream.get()) || !opj_encode(codec.get(), stream.get()) ||
+        !opj_end_compress(codec.get(), stream.get()))
+        throw EImageFormatError(Format("the JPEG 2000 encoder failed: %s",
+                                       messages.FirstError.empty() ? "unknown error" : messages.FirstError.c_str()));
+    stream.reset();  // flushes what is still buffered
+    output.resize(std::max(memory.Position, output.size()));
+    return output;
+}
+
+}  // namespace ImageFormats

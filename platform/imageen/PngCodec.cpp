@@ -1,0 +1,161 @@
+// PNG through libpng. libpng's errors end in a longjmp to png_jmpbuf; as with JPEG, the functions
+// that set the jump point create no object with a destructor after it.
+#include "imageen/ImageFormats.h"
+
+#include <png.h>
+
+#include <cstring>
+
+namespace ImageFormats {
+namespace {
+
+struct TPngContext {
+    const uint8_t* Data = nullptr;
+    size_t Size = 0;
+    size_t Position = 0;
+    TBytes* Output = nullptr;
+    char Message[256] = {};
+};
+
+void OnError(png_structp png, png_const_charp message)
+{
+    auto* context = static_cast<TPngContext*>(png_get_error_ptr(png));
+    std::snprintf(context->Message, sizeof context->Message, "%s", message ? message : "unknown error");
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+void ReadData(png_structp png, png_bytep out, png_size_t length)
+{
+    auto* context = static_cast<TPngContext*>(png_get_io_ptr(png));
+    if (length > context->Size - context->Position)
+        png_error(png, "the file ends too early (truncated)");
+    std::memcpy(out, context->Data + context->Position, length);
+    context->Position += length;
+}
+
+void WriteData(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* context = static_cast<TPngContext*>(png_get_io_ptr(png));
+    bool ok = true;
+    try {  // no C++ exception may cross libpng's frames
+        context->Output->insert(context->Output->end(), data, data + length);
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok)
+        png_error(png, "out of memory");
+}
+
+void FlushData(png_structp) {}
+
+bool Decode(png_structp png, png_infop info, TBitmap32& bitmap, std::vector<png_bytep>& rows)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
+    CheckDimensions(width, height, "PNG");
+    png_set_expand(png);  // palette to RGB, low-depth grey to 8 bits, tRNS to alpha
+    if (depth == 16)
+        png_set_scale_16(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);  // opaque where the file has no transparency
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4)
+        png_error(png, "unexpected pixel layout");
+    bitmap.SetSize(static_cast<int>(width), static_cast<int>(height));
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = reinterpret_cast<png_bytep>(bitmap.ScanLine(static_cast<int>(y)));
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    return true;
+}
+
+bool Encode(png_structp png, png_infop info, const TBitmap32& bitmap, std::vector<png_bytep>& rows)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    const auto height = static_cast<png_uint_32>(bitmap.Height());
+    png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.Width()), height, 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);  // drop the alpha byte: 24-bit output
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = reinterpret_cast<png_bytep>(const_cast<TColor32*>(bitmap.ScanLine(static_cast<int>(y))));
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+void DecodePng(const uint8_t* data, size_t size, TBitmap32& bitmap)
+{
+    if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
+        throw EImageFormatError("the file does not hold PNG data");
+    TPngContext context;
+    context.Data = data;
+    context.Size = size;
+    std::vector<png_bytep> rows;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, OnError, OnWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        throw EOutOfMemory();
+    }
+    png_set_read_fn(png, &context, ReadData);
+    png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);  // damaged ancillary chunks too
+    bool ok = false;
+    try {
+        ok = Decode(png, info, bitmap, rows);
+    } catch (...) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        bitmap.SetSize(0, 0);
+        throw;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!ok) {
+        bitmap.SetSize(0, 0);
+        throw EImageFormatError(Format("the PNG data is damaged: %s", context.Message));
+    }
+}
+
+TBytes EncodePng(const TBitmap32& bitmap)
+{
+    CheckDimensions(bitmap.Width(), bitmap.Height(), "PNG");
+    TBytes output;
+    output.reserve(static_cast<size_t>(bitmap.Width()) * bitmap.Height() + 1024);
+    TPngContext context;
+    context.Output = &output;
+    std::vector<png_bytep> rows;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, OnError, OnWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        throw EOutOfMemory();
+    }
+    png_set_write_fn(png, &context, WriteData, FlushData);
+    bool ok = false;
+    try {
+        ok = Encode(png, info, bitmap, rows);
+    } catch (...) {
+        png_destroy_write_struct(&png, &info);
+        throw;
+    }
+    png_destroy_write_struct(&png, &info);
+    if (!ok)
+        throw EImageFormatError(Format("the PNG encoder failed: %s", context.Message));
+    return output;
+}
+
+}  // namespace ImageFormats
