@@ -4,11 +4,13 @@
 //
 // Every export records the stack context of its call, pops its arguments,
 // does its work and pushes its result. No exception may leave an export into
-// the installer: each body runs inside a handler that shows the failure
-// ("C++ Exception: " and the export's name) and then pushes what the export
+// the installer: every argument is taken off the stack first, without
+// allocating, and the work runs inside a handler that shows a failure
+// ("C++ Exception: " and the export's name); the export then pushes what it
 // always pushes, so the installer's stack stays balanced.
 
-#include <climits>
+#include "Tarnwick.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,18 +19,9 @@
 
 #include "ExceptionBox.h"
 #include "FolderProposal.h"
-#include "PSPlugDir.h"
 #include "PreviousInstall.h"
 #include "SearchDriver.h"
 
-// One entry of the installer's string stack, one GlobalAlloc block.
-struct stack_t {
-    stack_t* next;
-    char text[1];
-};
-static_assert(offsetof(stack_t, text) == sizeof(void*), "stack text follows the next pointer");
-
-// Context of the latest export call.
 int g_stringsize = 0;
 stack_t** g_stacktop = nullptr;
 HINSTANCE g_hInstance = nullptr;
@@ -37,8 +30,6 @@ HINSTANCE g_hInstance = nullptr;
 PSPlugDirs g_plugDirs;
 
 namespace {
-
-constexpr int kPopBufferSize = 1024;
 
 void recordCallContext(int stringSize, stack_t** stackTop) {
     g_stringsize = stringSize;
@@ -87,20 +78,22 @@ std::string readEntryAt(const char* operation, const PSPlugDirs& dirs, const std
 
 }  // namespace
 
-// The top entry's text (at most 1023 characters), taken off the stack; "" when
-// there is no stack or it is empty.
-std::string popString() {
-    char buffer[kPopBufferSize] = {};
-    if (g_stacktop == nullptr || *g_stacktop == nullptr) return {};
+void popString(char (&buffer)[kPopBufferSize]) noexcept {
+    buffer[0] = '\0';
+    if (g_stacktop == nullptr || *g_stacktop == nullptr) return;
     stack_t* top = *g_stacktop;
     lstrcpynA(buffer, top->text, kPopBufferSize);
     *g_stacktop = top->next;
     GlobalFree(top);
+}
+
+std::string popString() {
+    char buffer[kPopBufferSize];
+    popString(buffer);
     return buffer;
 }
 
-// Puts `text` on the stack, cut to g_stringsize - 1 characters. Nothing
-// happens without a stack or when no memory is given.
+// Nothing happens without a stack or when no memory is given.
 void pushString(const std::string& text) noexcept {
     if (g_stacktop == nullptr) return;
     // A string_size below 1 leaves room for the terminating NUL only.
@@ -156,13 +149,13 @@ __declspec(dllexport) void __cdecl NSISPopulateDirectoriesMultiple(HWND hwndPare
 __declspec(dllexport) void __cdecl NSISDetectPreviousInstall(HWND hwndParent, int string_size, char*,
                                                              stack_t** stacktop, void*) {
     recordCallContext(string_size, stacktop);
+    char keyPath[kPopBufferSize], valueName[kPopBufferSize], productName[kPopBufferSize];
+    popString(keyPath);
+    popString(valueName);
+    popString(productName);
     std::string result;
-    guarded("NSISDetectPreviousInstall", hwndParent, [&] {
-        const std::string keyPath = popString();
-        const std::string valueName = popString();
-        const std::string productName = popString();
-        result = DetectPreviousInstall(hwndParent, keyPath, valueName, productName);
-    });
+    guarded("NSISDetectPreviousInstall", hwndParent,
+            [&] { result = DetectPreviousInstall(hwndParent, keyPath, valueName, productName); });
     pushString(result);
 }
 
@@ -170,10 +163,11 @@ __declspec(dllexport) void __cdecl NSISDetectPreviousInstall(HWND hwndParent, in
 __declspec(dllexport) void __cdecl NSISDetectPhotoshopDirectory(HWND hwndParent, int string_size, char*,
                                                                 stack_t** stacktop, void*) {
     recordCallContext(string_size, stacktop);
+    char defaultFolder[kPopBufferSize], suffix[kPopBufferSize];
+    popString(defaultFolder);
+    popString(suffix);
     std::string result;
     guarded("NSISDetectPhotoshopDirectory", hwndParent, [&] {
-        const std::string defaultFolder = popString();
-        std::string suffix = popString();
         result = suffix;  // what stays when the proposal fails
         result = DetectInstallDir(g_hInstance, hwndParent, defaultFolder) + suffix;
     });
@@ -184,8 +178,10 @@ __declspec(dllexport) void __cdecl NSISDetectPhotoshopDirectory(HWND hwndParent,
 __declspec(dllexport) void __cdecl NSISGetDisplayName(HWND, int string_size, char*, stack_t** stacktop,
                                                       void*) {
     recordCallContext(string_size, stacktop);
+    char position[kPopBufferSize];
+    popString(position);
     std::string result;
-    guarded("NSISGetDisplayName", nullptr, [&] { result = GetDisplayName(g_plugDirs, popString()); });
+    guarded("NSISGetDisplayName", nullptr, [&] { result = GetDisplayName(g_plugDirs, position); });
     pushString(result);
 }
 
@@ -193,8 +189,10 @@ __declspec(dllexport) void __cdecl NSISGetDisplayName(HWND, int string_size, cha
 __declspec(dllexport) void __cdecl NSISGetPluginFolder(HWND, int string_size, char*, stack_t** stacktop,
                                                        void*) {
     recordCallContext(string_size, stacktop);
+    char position[kPopBufferSize];
+    popString(position);
     std::string result;
-    guarded("NSISGetPluginFolder", nullptr, [&] { result = GetPluginFolder(g_plugDirs, popString()); });
+    guarded("NSISGetPluginFolder", nullptr, [&] { result = GetPluginFolder(g_plugDirs, position); });
     pushString(result);
 }
 

@@ -1,0 +1,127 @@
+// Failures inside the exports never reach the installer: the exports unit is
+// linked into this test with an operator new that fails on request, and each
+// export must show the failure, take all its arguments and push its result.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FailingNew.h"
+#include "Tarnwick.h"
+#include "Watchers.h"
+
+namespace {
+
+// An installer stack of ::stack_t entries for in-process calls.
+class LocalStack {
+public:
+    ~LocalStack() {
+        while (top_ != nullptr) pop();
+    }
+    void push(const std::string& text) {
+        auto* e = static_cast<stack_t*>(GlobalAlloc(GPTR, sizeof(stack_t) + 1024));
+        lstrcpynA(e->text, text.c_str(), 1024);
+        e->next = top_;
+        top_ = e;
+    }
+    std::string pop() {
+        stack_t* e = top_;
+        std::string text = e->text;
+        top_ = e->next;
+        GlobalFree(e);
+        return text;
+    }
+    std::vector<std::string> drain() {
+        std::vector<std::string> all;
+        while (top_ != nullptr) all.push_back(pop());
+        return all;
+    }
+    stack_t** head() { return &top_; }
+
+private:
+    stack_t* top_ = nullptr;
+};
+
+using Export = void(__cdecl*)(HWND, int, char*, stack_t**, void*);
+
+// Calls `fn` with `args` (popped in the given order) over a sentinel, the
+// n-th allocation of the call failing; gives what lies on the stack afterwards.
+std::vector<std::string> callFailing(Export fn, const std::vector<std::string>& args, int failAt,
+                                     bool& fired) {
+    LocalStack stack;
+    stack.push("<bottom>");
+    for (auto it = args.rbegin(); it != args.rend(); ++it) stack.push(*it);
+    char variables[1024 * 25] = {};
+    {
+        failing_new::Armed armed(failAt);
+        fn(nullptr, 1024, variables, stack.head(), nullptr);
+        fired = armed.fired();
+    }
+    return stack.drain();
+}
+
+const std::string kLong(40, 'x');  // longer than any in-place string
+
+struct GuardCase {
+    const char* name;
+    Export fn;
+    std::vector<std::string> args;
+    const char* caption;
+};
+
+class ExportGuard : public ::testing::TestWithParam<GuardCase> {
+protected:
+    void SetUp() override {
+        PSPlugDir entry;
+        entry.setName("A host with a name too long to be kept in place");
+        entry.setDirectory("C:\\" + kLong);
+        g_plugDirs.assign(1, entry);
+    }
+    void TearDown() override { g_plugDirs.clear(); }
+};
+
+TEST_P(ExportGuard, FirstAllocationFailingShowsTheBoxAndKeepsTheStackBalanced) {
+    const GuardCase& c = GetParam();
+    nsis::BoxWatcher watcher;
+    bool fired = false;
+    const std::vector<std::string> left = callFailing(c.fn, c.args, 1, fired);
+    ASSERT_TRUE(fired);
+    // Every argument was taken and one result pushed on the untouched sentinel.
+    EXPECT_EQ(left, (std::vector<std::string>{"", "<bottom>"}));
+    const auto boxes = watcher.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, c.caption);
+    EXPECT_EQ(boxes[0].text, "std::bad_alloc");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tarnwick, ExportGuard,
+    ::testing::Values(
+        // The position text is turned into a string outside GetDisplayName's own handler.
+        GuardCase{"GetDisplayNamePosition", NSISGetDisplayName, {"1" + std::string(30, ' ')},
+                  "C++ Exception: NSISGetDisplayName"},
+        GuardCase{"GetPluginFolderPosition", NSISGetPluginFolder, {"1" + std::string(30, ' ')},
+                  "C++ Exception: NSISGetPluginFolder"},
+        // Reading the entry fails inside GetDisplayName, which reports under its own name.
+        GuardCase{"GetDisplayNameEntry", NSISGetDisplayName, {"1"}, "C++ Exception: GetDisplayName"},
+        GuardCase{"GetPluginFolderEntry", NSISGetPluginFolder, {"1"}, "C++ Exception: GetDisplayName"},
+        GuardCase{"DetectPreviousInstall", NSISDetectPreviousInstall, {"HKCU\\" + kLong, kLong, kLong},
+                  "C++ Exception: NSISDetectPreviousInstall"},
+        GuardCase{"DetectPhotoshopDirectory", NSISDetectPhotoshopDirectory, {kLong, kLong},
+                  "C++ Exception: NSISDetectPhotoshopDirectory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PopString, TakesTheTopEntryAndGivesEmptyTextWithoutOne) {
+    LocalStack stack;
+    stack.push("below");
+    stack.push("top");
+    g_stacktop = stack.head();
+    EXPECT_EQ(popString(), "top");
+    EXPECT_EQ(popString(), "below");
+    EXPECT_EQ(popString(), "");
+    g_stacktop = nullptr;
+    EXPECT_EQ(popString(), "");
+}
+
+}  // namespace
