@@ -7,8 +7,8 @@
 //   - a standard exception: its what();
 //   - anything else: "Unknown exception type".
 // The box has only an OK button, no icon, and the caption "C++ Exception: "
-// followed by the operation's name. Only the folder proposal and the
-// previous-installation check give an owner window; everything else passes none.
+// followed by the operation's name. Most boxes have no owner window; an
+// operation that works for the installer's window passes that window.
 
 #include <string>
 #include <windows.h>
