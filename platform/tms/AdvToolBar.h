@@ -72,7 +72,7 @@ protected:
 class TAdvToolBar : public TCustomControl {
 public:
     explicit TAdvToolBar(TComponent* AOwner);
-    static constexpr int CaptionBandHeight = 15;
+    static constexpr int CaptionBandHeight = 14;
     // Whether the user may float the bar off the ribbon (kept; bars stay docked in this layer).
     bool AllowFloating = true;
     int ToolBarIndex = 0;
@@ -94,6 +94,7 @@ public:
 protected:
     void Paint(HDC dc, const RECT& Dirty) override;
     LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
+    [[nodiscard]] virtual bool DropDownMark() const { return false; }
     bool FHot = false;
     bool FDown = false;
 private:
@@ -110,14 +111,15 @@ public:
     void Click() override;
 protected:
     void Paint(HDC dc, const RECT& Dirty) override;
+    [[nodiscard]] bool DropDownMark() const override { return true; }
 };
 
 // A round button with a picture of its own.
 class TAdvShapeButton : public TCustomControl {
 public:
     explicit TAdvShapeButton(TComponent* AOwner);
-    // Optional picture (32-bit, premultiplied alpha) drawn centred; without one a plain orb is drawn.
-    HBITMAP Picture = nullptr;
+    // Optional picture (32-bit DIB, premultiplied alpha) drawn centred; without one a plain orb is drawn.
+    UniqueBitmap Picture;
 protected:
     void Paint(HDC dc, const RECT& Dirty) override;
     void CreateWindowHandleDone() override;

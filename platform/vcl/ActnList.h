@@ -36,6 +36,7 @@ public:
     void RemoveClient(int Id);
 
 private:
+    friend class TActionList;
     void Changed();
     std::string FCaption;
     std::string FHint;

@@ -50,6 +50,8 @@ public:
     [[nodiscard]] int ComponentCount() const { return static_cast<int>(FComponents.size()); }
     [[nodiscard]] TComponent* Components(int Index) const { return FComponents.at(static_cast<size_t>(Index)); }
     [[nodiscard]] TComponent* FindComponent(const std::string& AName) const;
+    // Frees every owned component now (last made first).
+    void DestroyComponents();
 
     std::string Name;
     int Tag = 0;

@@ -59,6 +59,8 @@ using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 
 // Private messages of the layer.
 constexpr UINT CM_RELEASE = WM_APP + 0x3F00;
+// Posted to the MDI frame when a child window is activated, sized or destroyed.
+constexpr UINT CM_MDICHILDCHANGED = WM_APP + 0x3F01;
 
 class TControl : public TComponent {
 public:
@@ -171,8 +173,11 @@ protected:
     [[nodiscard]] bool Aligning() const { return FAligning > 0; }
     void UpdateBoundsFromWindow();
 
+    enum TDefKind { dkWindow, dkFrame, dkMDIChild };
     HWND FHandle = nullptr;
     WNDPROC FDefWndProc = nullptr;   // the original procedure of a subclassed system control
+    TDefKind FDefKind = dkWindow;
+    HWND FFrameClient = nullptr;     // MDI client window, for the frame's default handling
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
     bool FVisible = true;
     bool FEnabled = true;
@@ -212,15 +217,14 @@ protected:
 class TImageList : public TComponent {
 public:
     TImageList(TComponent* AOwner, int AWidth, int AHeight);
-    ~TImageList() override;
-    [[nodiscard]] int Width() const { return FWidth; }
-    [[nodiscard]] int Height() const { return FHeight; }
-    [[nodiscard]] int Count() const;
+    [[nodiscard]] int ImageWidth() const { return FWidth; }
+    [[nodiscard]] int ImageHeight() const { return FHeight; }
+    [[nodiscard]] int Count() const { return static_cast<int>(FImages.size()); }
     // Adds a 32-bit top-down image (Width x Height BGRA pixels, straight alpha); returns its index.
     int AddPixels(const uint32_t* Pixels);
     void Draw(HDC dc, int X, int Y, int Index, bool Enabled = true) const;
-    [[nodiscard]] HIMAGELIST Handle() const { return FHandle; }
 private:
     int FWidth, FHeight;
-    HIMAGELIST FHandle = nullptr;
+    std::vector<UniqueBitmap> FImages;    // premultiplied 32-bit DIB sections
+    std::vector<UniqueBitmap> FDisabled;  // the same, greyed and faded
 };

@@ -94,6 +94,12 @@ private:
 class TMainMenu : public TMenu {
 public:
     explicit TMainMenu(TComponent* AOwner) : TMenu(AOwner) {}
+    ~TMainMenu() override
+    {
+        if (FBar)
+            while (GetMenuItemCount(FBar.get()) > 0)
+                RemoveMenu(FBar.get(), 0, MF_BYPOSITION);
+    }
     // A menu-bar HMENU of the top-level items (built on demand).
     [[nodiscard]] HMENU Handle();
 private:

@@ -16,7 +16,6 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWindowHandleDone() override { AdjustSize(); }
     bool CommandNotification(WORD Code) override;
-    HBRUSH ControlBrush(HDC dc) override;
 private:
     void AdjustSize();
     TAlignment FAlignment = taLeftJustify;

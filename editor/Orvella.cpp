@@ -1,0 +1,49 @@
+// The program block: creates the main window, gathers the plug-in folders, builds the plug-in
+// menus and runs the message loop.
+#include "MainUnit.h"
+
+namespace {
+
+// The folder of the program file, up to and including its last backslash.
+std::string ProgramFolder()
+{
+    const std::string path = Application->ParamStr(0);
+    const size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+void Append(TFolderList& Into, TFolderList&& From)
+{
+    Into.insert(Into.end(), std::make_move_iterator(From.begin()), std::make_move_iterator(From.end()));
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE /*Instance*/, HINSTANCE /*Previous*/, LPSTR /*CommandLine*/, int /*Show*/)
+{
+    try {
+        Application->Initialize();
+        Application->SetTitle(std::string(MakerName) + " " + ProductName);
+        Application->CreateForm(MainForm);
+        // The progress window of the filter commands is created here, hidden, once that unit exists.
+        Screen->SetCursor(crHourGlass);
+        {
+            TFolderList folders;
+            MainForm->DisableDEP();
+            Append(folders, MainForm->ReadRegistryFolders(HKEY_LOCAL_MACHINE, "\\SOFTWARE\\Talvenor", "InstallPath"));
+            Append(folders, MainForm->ReadRegistryFolders(HKEY_CURRENT_USER, "\\SOFTWARE\\AFH Systems", "InstallPath"));
+            Append(folders, MainForm->ReadRegistryFolders(HKEY_CURRENT_USER, "\\SOFTWARE\\ThePluginSite", "InstallPath"));
+            Append(folders, MainForm->ReadRegistryFolders(HKEY_LOCAL_MACHINE, "\\SOFTWARE\\ThePluginSite", "InstallPath"));
+            Append(folders, MainForm->ListSubfolders(ProgramFolder()));
+            MainForm->BuildFilterMenus(folders, false);
+        }
+        Screen->SetCursor(crDefault);
+        Application->Run();
+        Application->DestroyComponents();
+    } catch (...) {
+        Screen->SetCursor(crDefault);
+        Application->HandleException(Application);
+        return 1;
+    }
+    return 0;
+}
