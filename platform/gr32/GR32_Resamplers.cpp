@@ -1,0 +1,327 @@
+#include "gr32/GR32_Resamplers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace GR32Resample {
+namespace {
+
+constexpr int WeightBits = 14;
+constexpr int32_t WeightOne = 1 << WeightBits;
+// Fraction bits kept between the vertical and the horizontal pass.
+constexpr int MidBits = 6;
+
+// The source columns (or rows) that one destination pixel reads, with fixed-point weights summing to WeightOne.
+struct TAxisTaps {
+    std::vector<int> First;   // per destination pixel: offset of its first tap in Index/Weight
+    std::vector<int> Count;   // per destination pixel: number of taps
+    std::vector<int> Index;   // source coordinate of each tap
+    std::vector<int32_t> Weight;
+    int MinSource = 0;
+    int MaxSource = -1;
+};
+
+// The valid source coordinates of one axis: SrcRect's span limited to the bitmap.
+struct TSourceSpan {
+    int Lo;
+    int Hi;  // inclusive
+};
+
+TSourceSpan SpanOf(int rectLo, int rectHi, int size)
+{
+    return {std::clamp(rectLo, 0, size - 1), std::clamp(rectHi - 1, 0, size - 1)};
+}
+
+// Taps for destination coordinates [dstFrom, dstTo) of an axis where dstSize destination pixels
+// starting at dstOrigin show srcSize source pixels starting at srcOrigin.
+TAxisTaps BuildTaps(int dstFrom, int dstTo, int dstOrigin, int dstSize, int srcOrigin, int srcSize, TSourceSpan span,
+                    const TKernel& kernel, float width)
+{
+    TAxisTaps taps;
+    const int n = dstTo - dstFrom;
+    taps.First.resize(n);
+    taps.Count.resize(n);
+    const double factor = static_cast<double>(dstSize) / srcSize;
+    const double kernelScale = factor < 1 ? factor : 1.0;
+    const double support = width / kernelScale;
+    taps.MinSource = span.Hi;
+    taps.MaxSource = span.Lo;
+
+    std::vector<double> raw;
+    std::vector<int> rawIndex;
+    for (int i = 0; i < n; ++i) {
+        const double center = srcOrigin + (dstFrom + i + 0.5 - dstOrigin) / factor;  // continuous coordinate
+        const int jFrom = static_cast<int>(std::ceil(center - 0.5 - support));
+        const int jTo = static_cast<int>(std::floor(center - 0.5 + support));
+        raw.clear();
+        rawIndex.clear();
+        double sum = 0;
+        for (int j = jFrom; j <= jTo; ++j) {
+            const double w = kernel(static_cast<float>((j + 0.5 - center) * kernelScale));
+            if (w == 0)
+                continue;
+            const int index = std::clamp(j, span.Lo, span.Hi);
+            if (!rawIndex.empty() && rawIndex.back() == index)
+                raw.back() += w;
+            else {
+                raw.push_back(w);
+                rawIndex.push_back(index);
+            }
+            sum += w;
+        }
+        if (raw.empty() || std::fabs(sum) < 1e-9) {  // kernel too narrow to catch a sample: nearest
+            raw.assign(1, 1.0);
+            rawIndex.assign(1, std::clamp(static_cast<int>(std::floor(center)), span.Lo, span.Hi));
+            sum = 1.0;
+        }
+        taps.First[i] = static_cast<int>(taps.Index.size());
+        taps.Count[i] = static_cast<int>(raw.size());
+        int32_t total = 0;
+        size_t largest = 0;
+        for (size_t k = 0; k < raw.size(); ++k) {
+            const auto w = static_cast<int32_t>(std::lround(raw[k] / sum * WeightOne));
+            taps.Index.push_back(rawIndex[k]);
+            taps.Weight.push_back(w);
+            total += w;
+            if (std::abs(raw[k]) > std::abs(raw[largest]))
+                largest = k;
+            taps.MinSource = std::min(taps.MinSource, rawIndex[k]);
+            taps.MaxSource = std::max(taps.MaxSource, rawIndex[k]);
+        }
+        taps.Weight[taps.First[i] + largest] += WeightOne - total;  // exact unit gain
+    }
+    return taps;
+}
+
+inline TColor32 PackClamped(const int32_t* v, int shift)
+{
+    const int32_t round = 1 << (shift - 1);
+    TColor32 out = 0;
+    for (int ch = 0; ch < 4; ++ch) {
+        const int32_t x = std::clamp((v[ch] + round) >> shift, 0, 255);
+        out |= static_cast<TColor32>(x) << (8 * ch);
+    }
+    return out;
+}
+
+// Source coordinate of destination pixel d by the nearest rule, exact in integers.
+inline int NearestIndex(int d, int dstOrigin, int dstSize, int srcOrigin, int srcSize, TSourceSpan span)
+{
+    const int64_t twice = 2 * static_cast<int64_t>(d - dstOrigin) + 1;
+    const int64_t offset = twice * srcSize;
+    const int64_t div = 2 * static_cast<int64_t>(dstSize);
+    const int64_t q = offset >= 0 ? offset / div : -((-offset + div - 1) / div);
+    return std::clamp(static_cast<int>(srcOrigin + q), span.Lo, span.Hi);
+}
+
+// Floor of srcOrigin + (d - dstOrigin) * srcSize / dstSize.
+inline int BoxEdge(int d, int dstOrigin, int dstSize, int srcOrigin, int srcSize)
+{
+    const int64_t num = static_cast<int64_t>(d - dstOrigin) * srcSize;
+    const int64_t q = num >= 0 ? num / dstSize : -((-num + dstSize - 1) / dstSize);
+    return static_cast<int>(srcOrigin + q);
+}
+
+}  // namespace
+
+TRect ClipDestination(const TBitmap32& Dst, const TRect& DstRect, const TRect& DstClip, const TBitmap32& Src,
+                      const TRect& SrcRect)
+{
+    TRect clip;
+    if (Src.Empty() || Dst.Empty() || SrcRect.IsEmpty() || DstRect.IsEmpty())
+        return {};
+    if (!IntersectRect(clip, DstRect, DstClip))
+        return {};
+    if (!IntersectRect(clip, clip, Dst.BoundsRect()))
+        return {};
+    return clip;
+}
+
+bool TryCopyUnscaled(TBitmap32& Dst, const TRect& DstRect, const TRect& Clip, const TBitmap32& Src,
+                     const TRect& SrcRect)
+{
+    if (DstRect.Width() != SrcRect.Width() || DstRect.Height() != SrcRect.Height())
+        return false;
+    const int dx = SrcRect.Left - DstRect.Left;
+    const int dy = SrcRect.Top - DstRect.Top;
+    TRect inside;  // the part of Clip whose source lies within Src
+    if (!IntersectRect(inside, Clip, Rect(-dx, -dy, Src.Width() - dx, Src.Height() - dy)) || !(inside == Clip))
+        return false;
+    const size_t bytes = static_cast<size_t>(Clip.Width()) * sizeof(TColor32);
+    for (int y = Clip.Top; y < Clip.Bottom; ++y)
+        std::memcpy(Dst.ScanLine(y) + Clip.Left, Src.ScanLine(y + dy) + Clip.Left + dx, bytes);
+    return true;
+}
+
+void StretchSeparable(TBitmap32& Dst, const TRect& DstRect, const TRect& DstClip, const TBitmap32& Src,
+                      const TRect& SrcRect, const TKernel& Kernel, float Width)
+{
+    const TRect clip = ClipDestination(Dst, DstRect, DstClip, Src, SrcRect);
+    if (clip.IsEmpty() || TryCopyUnscaled(Dst, DstRect, clip, Src, SrcRect))
+        return;
+    const TSourceSpan spanX = SpanOf(SrcRect.Left, SrcRect.Right, Src.Width());
+    const TSourceSpan spanY = SpanOf(SrcRect.Top, SrcRect.Bottom, Src.Height());
+    const TAxisTaps hx = BuildTaps(clip.Left, clip.Right, DstRect.Left, DstRect.Width(), SrcRect.Left,
+                                   SrcRect.Width(), spanX, Kernel, Width);
+    const TAxisTaps vy = BuildTaps(clip.Top, clip.Bottom, DstRect.Top, DstRect.Height(), SrcRect.Top,
+                                   SrcRect.Height(), spanY, Kernel, Width);
+
+    const int colFrom = hx.MinSource;
+    const int cols = hx.MaxSource - hx.MinSource + 1;
+    std::vector<int32_t> mid(static_cast<size_t>(cols) * 4);
+    constexpr int vShift = WeightBits - MidBits;
+    for (int y = clip.Top; y < clip.Bottom; ++y) {
+        // Vertical pass over the columns this clip needs, kept with MidBits of fraction.
+        const int vi = y - clip.Top;
+        std::fill(mid.begin(), mid.end(), 0);
+        for (int t = 0; t < vy.Count[vi]; ++t) {
+            const int32_t w = vy.Weight[vy.First[vi] + t];
+            const TColor32* row = Src.ScanLine(vy.Index[vy.First[vi] + t]) + colFrom;
+            int32_t* m = mid.data();
+            for (int c = 0; c < cols; ++c, m += 4) {
+                const TColor32 p = row[c];
+                m[0] += w * static_cast<int32_t>(p & 0xFF);
+                m[1] += w * static_cast<int32_t>((p >> 8) & 0xFF);
+                m[2] += w * static_cast<int32_t>((p >> 16) & 0xFF);
+                m[3] += w * static_cast<int32_t>(p >> 24);
+            }
+        }
+        for (int32_t& v : mid)
+            v = (v + (1 << (vShift - 1))) >> vShift;
+        // Horizontal pass into the destination row.
+        TColor32* out = Dst.ScanLine(y) + clip.Left;
+        for (int x = 0; x < clip.Width(); ++x) {
+            int32_t acc[4] = {0, 0, 0, 0};
+            const int first = hx.First[x];
+            for (int t = 0; t < hx.Count[x]; ++t) {
+                const int32_t w = hx.Weight[first + t];
+                const int32_t* m = &mid[static_cast<size_t>(hx.Index[first + t] - colFrom) * 4];
+                acc[0] += w * m[0];
+                acc[1] += w * m[1];
+                acc[2] += w * m[2];
+                acc[3] += w * m[3];
+            }
+            out[x] = PackClamped(acc, WeightBits + MidBits);
+        }
+    }
+}
+
+}  // namespace GR32Resample
+
+using namespace GR32Resample;
+
+std::unique_ptr<TCustomResampler> TNearestResampler::Clone() const { return std::make_unique<TNearestResampler>(*this); }
+
+void TNearestResampler::Resample(TBitmap32& Dst, const TRect& DstRect, const TRect& DstClip, const TBitmap32& Src,
+                                 const TRect& SrcRect) const
+{
+    const TRect clip = ClipDestination(Dst, DstRect, DstClip, Src, SrcRect);
+    if (clip.IsEmpty() || TryCopyUnscaled(Dst, DstRect, clip, Src, SrcRect))
+        return;
+    const TSourceSpan spanX = SpanOf(SrcRect.Left, SrcRect.Right, Src.Width());
+    const TSourceSpan spanY = SpanOf(SrcRect.Top, SrcRect.Bottom, Src.Height());
+    std::vector<int> column(clip.Width());
+    for (int x = clip.Left; x < clip.Right; ++x)
+        column[x - clip.Left] = NearestIndex(x, DstRect.Left, DstRect.Width(), SrcRect.Left, SrcRect.Width(), spanX);
+    int lastRow = -1;
+    for (int y = clip.Top; y < clip.Bottom; ++y) {
+        const int sy = NearestIndex(y, DstRect.Top, DstRect.Height(), SrcRect.Top, SrcRect.Height(), spanY);
+        TColor32* out = Dst.ScanLine(y) + clip.Left;
+        if (sy == lastRow) {  // enlarged: the row above is the same
+            std::memcpy(out, Dst.ScanLine(y - 1) + clip.Left, column.size() * sizeof(TColor32));
+            continue;
+        }
+        const TColor32* in = Src.ScanLine(sy);
+        for (size_t i = 0; i < column.size(); ++i)
+            out[i] = in[column[i]];
+        lastRow = sy;
+    }
+}
+
+namespace {
+float LinearKernel(float x)
+{
+    x = std::fabs(x);
+    return x < 1.0f ? 1.0f - x : 0.0f;
+}
+}  // namespace
+
+std::unique_ptr<TCustomResampler> TLinearResampler::Clone() const { return std::make_unique<TLinearResampler>(*this); }
+
+void TLinearResampler::Resample(TBitmap32& Dst, const TRect& DstRect, const TRect& DstClip, const TBitmap32& Src,
+                                const TRect& SrcRect) const
+{
+    StretchSeparable(Dst, DstRect, DstClip, Src, SrcRect, LinearKernel, 1.0f);
+}
+
+std::unique_ptr<TCustomResampler> TDraftResampler::Clone() const { return std::make_unique<TDraftResampler>(*this); }
+
+void TDraftResampler::Resample(TBitmap32& Dst, const TRect& DstRect, const TRect& DstClip, const TBitmap32& Src,
+                               const TRect& SrcRect) const
+{
+    const bool shrinking = DstRect.Width() < SrcRect.Width() || DstRect.Height() < SrcRect.Height();
+    if (!shrinking) {
+        TLinearResampler::Resample(Dst, DstRect, DstClip, Src, SrcRect);
+        return;
+    }
+    const TRect clip = ClipDestination(Dst, DstRect, DstClip, Src, SrcRect);
+    if (clip.IsEmpty())
+        return;
+    const TSourceSpan spanX = SpanOf(SrcRect.Left, SrcRect.Right, Src.Width());
+    const TSourceSpan spanY = SpanOf(SrcRect.Top, SrcRect.Bottom, Src.Height());
+
+    // Each destination pixel averages the source pixels of its box [x0, x1) x [y0, y1); an enlarged
+    // axis gets a box one pixel wide (its nearest source pixel).
+    auto boxOf = [](int d, int dstOrigin, int dstSize, int srcOrigin, int srcSize, TSourceSpan span) {
+        int lo = BoxEdge(d, dstOrigin, dstSize, srcOrigin, srcSize);
+        int hi = BoxEdge(d + 1, dstOrigin, dstSize, srcOrigin, srcSize);
+        if (hi <= lo) {
+            lo = NearestIndex(d, dstOrigin, dstSize, srcOrigin, srcSize, span);
+            hi = lo + 1;
+        }
+        lo = std::clamp(lo, span.Lo, span.Hi);
+        hi = std::clamp(hi, lo + 1, span.Hi + 1);
+        return std::pair<int, int>(lo, hi);
+    };
+    std::vector<std::pair<int, int>> colBox(clip.Width());
+    for (int x = clip.Left; x < clip.Right; ++x)
+        colBox[x - clip.Left] = boxOf(x, DstRect.Left, DstRect.Width(), SrcRect.Left, SrcRect.Width(), spanX);
+    const int colFrom = colBox.front().first;
+    const int cols = colBox.back().second - colFrom;
+    std::vector<uint32_t> sums(static_cast<size_t>(cols) * 4);
+    for (int y = clip.Top; y < clip.Bottom; ++y) {
+        const auto [y0, y1] = boxOf(y, DstRect.Top, DstRect.Height(), SrcRect.Top, SrcRect.Height(), spanY);
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int sy = y0; sy < y1; ++sy) {
+            const TColor32* row = Src.ScanLine(sy) + colFrom;
+            uint32_t* s = sums.data();
+            for (int c = 0; c < cols; ++c, s += 4) {
+                const TColor32 p = row[c];
+                s[0] += p & 0xFF;
+                s[1] += (p >> 8) & 0xFF;
+                s[2] += (p >> 16) & 0xFF;
+                s[3] += p >> 24;
+            }
+        }
+        TColor32* out = Dst.ScanLine(y) + clip.Left;
+        for (size_t i = 0; i < colBox.size(); ++i) {
+            const auto [x0, x1] = colBox[i];
+            uint32_t acc[4] = {0, 0, 0, 0};
+            for (int c = x0; c < x1; ++c) {
+                const uint32_t* s = &sums[static_cast<size_t>(c - colFrom) * 4];
+                acc[0] += s[0];
+                acc[1] += s[1];
+                acc[2] += s[2];
+                acc[3] += s[3];
+            }
+            const uint32_t area = static_cast<uint32_t>(x1 - x0) * static_cast<uint32_t>(y1 - y0);
+            TColor32 p = 0;
+            for (int ch = 0; ch < 4; ++ch)
+                p |= ((acc[ch] + area / 2) / area) << (8 * ch);
+            out[i] = p;
+        }
+    }
+}
