@@ -22,6 +22,7 @@ struct PathCase {
 class RootPrefixTest : public SearchTest, public testing::WithParamInterface<PathCase> {
 protected:
     void SetUp() override {
+        SearchTest::SetUp();
         reg.setString(kMachineKey, "Folder", "C:\\machine");
         reg.createKey(kMachineKey + "\\Child");
         reg.setString(kUserKey, "Folder", "C:\\user");

@@ -302,6 +302,22 @@ std::vector<SeenBox> SearchTest::takeBoxes() {
     return fresh;
 }
 
+void SearchTest::SetUp() {
+    static const char* const kHostKeys[][2] = {
+        {"HKLM", "SOFTWARE\\Adobe\\Photoshop"},     {"HKLM", "SOFTWARE\\Adobe\\Photoshop Elements"},
+        {"HKCU", "Software\\Adobe\\Photoshop Elements"}, {"HKLM", "SOFTWARE\\Serif"},
+        {"HKCU", "Software\\Megalux"},                {"HKCU", "Software\\JASC"},
+        {"HKCU", "Software\\Corel"},                  {"HKCU", "Software\\Computerinsel"},
+        {"HKCU", "Software\\TarnwickSearchTest"},     {"HKLM", "SOFTWARE\\TarnwickSearchTest"}};
+    for (const auto& [root, path] : kHostKeys) {
+        HKEY key = nullptr;
+        const HKEY rootKey = std::string(root) == "HKLM" ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+        const bool present = RegOpenKeyExA(rootKey, path, 0, KEY_READ, &key) == ERROR_SUCCESS;
+        if (present) RegCloseKey(key);
+        ASSERT_FALSE(present) << root << "\\" << path << " exists before the test";
+    }
+}
+
 void SearchTest::TearDown() { checkBoxes(); }
 
 // ---------------------------------------------------------------------------

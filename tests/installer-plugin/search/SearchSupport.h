@@ -138,6 +138,9 @@ private:
 // that exactly the expected boxes appeared.
 class SearchTest : public testing::Test {
 protected:
+    // Refuses to run on a prefix that already holds keys of the hosts (left
+    // over from an interrupted run, say): results would not be the test's own.
+    void SetUp() override;
     void TearDown() override;
     void expectBox(const std::string& operation, const std::string& text) {
         expected_.push_back({"C++ Exception: " + operation, text, false});
