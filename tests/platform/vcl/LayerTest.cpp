@@ -1,0 +1,467 @@
+// Our class-library layer on real windows: the error box, shortcuts, alignment, MDI, modal forms,
+// menus, registry access and the small helpers.
+#include <gtest/gtest.h>
+
+#include "MessageBoxWatcher.h"
+#include "tms/AdvToolBar.h"
+#include "vcl/ActnList.h"
+#include "vcl/CheckLst.h"
+#include "vcl/ComCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/Menus.h"
+#include "vcl/Registry.h"
+#include "vcl/StdCtrls.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+void DrainMessages()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    Application->ResetTerminated();
+}
+
+// Holds Ctrl (and optionally Shift) down in this thread's key state for its lifetime.
+class TKeysDown {
+public:
+    explicit TKeysDown(std::initializer_list<int> Keys)
+    {
+        GetKeyboardState(FSaved);
+        BYTE state[256];
+        std::copy(std::begin(FSaved), std::end(FSaved), state);
+        for (int k : Keys)
+            state[k] = 0x80;
+        SetKeyboardState(state);
+    }
+    ~TKeysDown() { SetKeyboardState(FSaved); }
+private:
+    BYTE FSaved[256];
+};
+
+class LayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application->SetTitle("Layer Test");
+        Application->SetMainForm(nullptr);
+        Application->OnException = nullptr;
+        DrainMessages();
+    }
+    void TearDown() override
+    {
+        Application->SetMainForm(nullptr);
+        DrainMessages();
+    }
+};
+
+// ---- the application's error box -------------------------------------------------------------
+
+struct ErrorCase {
+    const char* Label;
+    std::function<void()> Raise;
+    bool BoxExpected;
+    const char* Text;
+};
+
+class ErrorBoxTest : public LayerTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ErrorBoxTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn)
+{
+    const ErrorCase& c = GetParam();
+    TForm form(nullptr);
+    form.SetBounds(50, 50, 300, 200);
+    auto* button = new TButton(&form);
+    button->SetParent(&form);
+    int clicks = 0;
+    button->OnClick = [&](TObject*) {
+        ++clicks;
+        c.Raise();
+    };
+    form.Show();
+    std::vector<TMessageBoxWatcher::Box> boxes;
+    {
+        TMessageBoxWatcher watcher;
+        SendMessageA(button->Handle(), BM_CLICK, 0, 0);
+        SendMessageA(button->Handle(), BM_CLICK, 0, 0);
+        boxes = watcher.Boxes();
+    }
+    EXPECT_EQ(clicks, 2);   // the second click still reaches its handler
+    if (!c.BoxExpected) {
+        EXPECT_TRUE(boxes.empty());
+        return;
+    }
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].Caption, "Layer Test");
+    EXPECT_EQ(boxes[0].Text(), c.Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ErrorBoxTest,
+    ::testing::Values(ErrorCase{"Exception", [] { throw Exception("Disk is on fire"); }, true, "Disk is on fire."},
+                      ErrorCase{"RangeError", [] { throw ERangeError(); }, true, "Range check error."},
+                      ErrorCase{"StdException", [] { throw std::runtime_error("plain text."); }, true, "plain text."},
+                      ErrorCase{"Abort", [] { throw EAbort(); }, false, ""}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+// ---- shortcuts -------------------------------------------------------------------------------
+
+TEST_F(LayerTest, ShortCutTextNamesModifiersAndKeys)
+{
+    EXPECT_EQ(ShortCutToText(ShortCut('V', ssCtrl)), "Ctrl+V");
+    EXPECT_EQ(ShortCutToText(ShortCut('Z', ssCtrl | ssShift)), "Shift+Ctrl+Z");
+    EXPECT_EQ(ShortCutToText(ShortCut(VK_F4, ssAlt)), "Alt+F4");
+    EXPECT_EQ(ShortCutToText(ShortCut(VK_ADD, 0)), "Num +");
+    EXPECT_EQ(ShortCutToText(ShortCut(VK_SUBTRACT, 0)), "Num -");
+    EXPECT_EQ(ShortCutToText(ShortCut(VK_TAB, 0)), "Tab");
+    EXPECT_EQ(ShortCutToText(0), "");
+}
+
+TEST_F(LayerTest, ActionShortcutsActOnlyWhileTheMainWindowIsActive)
+{
+    TForm main(nullptr);
+    main.SetBounds(10, 10, 400, 300);
+    Application->SetMainForm(&main);
+    auto* list = new TActionList(&main);
+    main.AddActionList(list);
+    auto* action = new TAction(&main);
+    action->SetShortCut(ShortCut('K', ssCtrl));
+    action->SetActionList(list);
+    int runs = 0;
+    action->OnExecute = [&](TObject*) { ++runs; };
+    main.Show();
+    SetActiveWindow(main.Handle());
+    DrainMessages();
+
+    TKeysDown ctrl({VK_CONTROL, VK_LCONTROL});
+    PostMessageA(main.Handle(), WM_KEYDOWN, 'K', 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(runs, 1);
+
+    PostMessageA(main.Handle(), WM_KEYDOWN, 'J', 0);   // another key: nothing
+    Application->ProcessMessages();
+    EXPECT_EQ(runs, 1);
+
+    TForm other(nullptr);
+    other.SetBounds(500, 10, 200, 100);
+    other.Show();
+    SetActiveWindow(other.Handle());
+    DrainMessages();
+    PostMessageA(other.Handle(), WM_KEYDOWN, 'K', 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(runs, 1);
+
+    SetActiveWindow(main.Handle());
+    DrainMessages();
+    action->SetEnabled(false);
+    PostMessageA(main.Handle(), WM_KEYDOWN, 'K', 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(runs, 1);
+}
+
+// ---- layout ----------------------------------------------------------------------------------
+
+TEST_F(LayerTest, AlignedControlsShareTheClientAreaInOrder)
+{
+    TForm form(nullptr);
+    form.SetClientSize(400, 300);
+    auto* top = new TCustomControl(&form);
+    top->SetHeight(30);
+    top->SetAlign(alTop);
+    top->SetParent(&form);
+    auto* bottom = new TStatusBar(&form);
+    bottom->SetParent(&form);
+    auto* fill = new TCustomControl(&form);
+    fill->SetAlign(alClient);
+    fill->SetParent(&form);
+    form.Show();
+
+    EXPECT_EQ(form.ClientWidth(), 400);
+    EXPECT_EQ(form.ClientHeight(), 300);
+    EXPECT_EQ(top->BoundsRect(), Rect(0, 0, 400, 30));
+    EXPECT_EQ(bottom->BoundsRect(), Rect(0, 281, 400, 300));
+    EXPECT_EQ(fill->BoundsRect(), Rect(0, 30, 400, 281));
+
+    bottom->Hide();
+    EXPECT_EQ(fill->BoundsRect(), Rect(0, 30, 400, 300));
+    top->SetHeight(24);
+    EXPECT_EQ(fill->BoundsRect(), Rect(0, 24, 400, 300));
+}
+
+TEST_F(LayerTest, AutoSizeFitsTheControlsInsideTheBorderWidth)
+{
+    TForm form(nullptr);
+    form.SetBorderStyle(bsDialog);
+    form.SetBorderWidth(4);
+    auto* label = new TLabel(&form);
+    label->SetParent(&form);
+    label->SetCaption("Applying Filter Blur...");
+    auto* bar = new TProgressBar(&form);
+    bar->SetBounds(0, 18, 246, 12);
+    bar->SetParent(&form);
+    form.SetAutoSize(true);
+    form.Show();
+    EXPECT_EQ(form.ClientWidth(), 246);
+    EXPECT_EQ(form.ClientHeight(), 30);
+    RECT client;
+    GetClientRect(form.Handle(), &client);
+    EXPECT_EQ(client.right, 246 + 8);
+    EXPECT_EQ(client.bottom, 30 + 8);
+}
+
+TEST_F(LayerTest, FormsArePlacedAsTheirPositionSays)
+{
+    TForm owner(nullptr);
+    owner.SetBounds(100, 100, 400, 300);
+    owner.Show();
+    TForm centred(&owner);
+    centred.SetBounds(0, 0, 200, 100);
+    centred.SetPosition(poOwnerFormCenter);
+    centred.Show();
+    EXPECT_EQ(centred.Left(), 200);
+    EXPECT_EQ(centred.Top(), 200);
+
+    TForm screen(nullptr);
+    screen.SetBounds(0, 0, 200, 100);
+    screen.SetPosition(poScreenCenter);
+    screen.Show();
+    EXPECT_EQ(screen.Left(), (Screen->Width() - 200) / 2);
+    EXPECT_EQ(screen.Top(), (Screen->Height() - 100) / 2);
+}
+
+// ---- MDI -------------------------------------------------------------------------------------
+
+TEST_F(LayerTest, MdiChildrenLiveInTheFrameAndCarryCustomControls)
+{
+    TForm frame(nullptr);
+    frame.SetFormStyle(fsMDIForm);
+    frame.SetBounds(0, 0, 800, 600);
+    Application->SetMainForm(&frame);
+    auto* ribbon = new TCustomControl(&frame);
+    ribbon->SetHeight(122);
+    ribbon->SetAlign(alTop);
+    ribbon->SetParent(&frame);
+    frame.Show();
+    ASSERT_NE(frame.ClientHandle(), nullptr);
+    RECT client;
+    GetWindowRect(frame.ClientHandle(), &client);
+    MapWindowPoints(nullptr, frame.Handle(), reinterpret_cast<POINT*>(&client), 2);
+    EXPECT_EQ(client.top, 122);
+
+    auto* child = new TForm(&frame);
+    child->SetFormStyle(fsMDIChild);
+    child->SetPosition(poDefault);
+    auto* view = new TCustomControl(child);
+    view->SetAlign(alClient);
+    view->SetParent(child);
+    int activations = 0;
+    child->OnActivate = [&](TObject*) { ++activations; };
+    child->OnClose = [](TObject*, TCloseAction& a) { a = caFree; };
+    child->Show();
+    DrainMessages();
+    EXPECT_EQ(frame.ActiveMDIChild(), child);
+    EXPECT_EQ(frame.MDIChildCount(), 1);
+    EXPECT_GE(activations, 1);
+    EXPECT_EQ(view->Width(), child->ClientWidth());
+    EXPECT_EQ(view->Height(), child->ClientHeight());
+
+    // A refusing child keeps the frame open; a willing one is freed after its close.
+    bool allow = false;
+    child->OnCloseQuery = [&](TObject*, bool& can) { can = allow; };
+    EXPECT_FALSE(frame.CloseQuery());
+    allow = true;
+    child->Close();
+    DrainMessages();
+    EXPECT_EQ(frame.MDIChildCount(), 0);
+    EXPECT_EQ(frame.ActiveMDIChild(), nullptr);
+}
+
+// ---- modal forms -----------------------------------------------------------------------------
+
+TEST_F(LayerTest, ShowModalReturnsTheModalResultOfTheButtonPressed)
+{
+    TForm dialog(nullptr);
+    dialog.SetBorderStyle(bsDialog);
+    dialog.SetClientSize(226, 146);
+    auto* ok = new TButton(&dialog);
+    ok->SetCaption("OK");
+    ok->ModalResult = mrOk;
+    ok->SetParent(&dialog);
+    PostMessageA(ok->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(dialog.ShowModal(), mrOk);
+    EXPECT_FALSE(IsWindowVisible(dialog.Handle()));
+
+    PostMessageA(dialog.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(dialog.ShowModal(), mrCancel);
+}
+
+// ---- menus -----------------------------------------------------------------------------------
+
+UINT StateOf(HMENU Menu, UINT Command)
+{
+    return GetMenuState(Menu, Command, MF_BYCOMMAND);
+}
+
+std::string TextAt(HMENU Menu, int Position)
+{
+    char text[256] = {};
+    GetMenuStringA(Menu, static_cast<UINT>(Position), text, sizeof text, MF_BYPOSITION);
+    return text;
+}
+
+TEST_F(LayerTest, PopupMenusAreRealMenusThatFollowTheirItems)
+{
+    TForm owner(nullptr);
+    TAdvPopupMenu menu(&owner);
+    auto* last = new TMenuItem(&owner);
+    last->SetCaption("Last Filter");
+    last->SetShortCut(ShortCut('F', ssCtrl));
+    last->SetEnabled(false);
+    menu.Items()->Add(last);
+    auto* line = new TMenuItem(&owner);
+    line->SetCaption("-");
+    menu.Items()->Add(line);
+
+    HMENU h = menu.Items()->Handle();
+    ASSERT_EQ(GetMenuItemCount(h), 2);
+    EXPECT_EQ(TextAt(h, 0), "Last Filter\tCtrl+F");
+    EXPECT_TRUE(StateOf(h, last->Command()) & MF_GRAYED);
+    last->SetEnabled(true);
+    EXPECT_FALSE(StateOf(h, last->Command()) & MF_GRAYED);
+
+    // Items added while updates are held back appear at EndUpdate.
+    menu.BeginUpdate();
+    auto* added = new TMenuItem(nullptr);
+    added->SetCaption("Blur");
+    menu.Items()->Add(added);
+    EXPECT_EQ(GetMenuItemCount(h), 2);
+    menu.EndUpdate();
+    EXPECT_EQ(GetMenuItemCount(h), 3);
+    EXPECT_EQ(TextAt(h, 2), "Blur");
+
+    // An item without owner is freed by its menu; one with an owner leaves the menu when freed.
+    int clicks = 0;
+    added->OnClick = [&](TObject*) { ++clicks; };
+    TMenuItem::FromCommand(added->Command())->Click();
+    EXPECT_EQ(clicks, 1);
+    delete last;
+    EXPECT_EQ(menu.Items()->Count(), 2);
+    EXPECT_EQ(GetMenuItemCount(menu.Items()->Handle()), 2);
+}
+
+TEST_F(LayerTest, MenuItemsAndButtonsFollowTheirAction)
+{
+    TForm owner(nullptr);
+    auto* action = new TAction(&owner);
+    action->SetCaption("&Undo");
+    action->SetShortCut(ShortCut('Z', ssCtrl));
+    action->SetHint("Undo|Reverts the last action");
+    int runs = 0;
+    action->OnExecute = [&](TObject*) { ++runs; };
+    auto* item = new TMenuItem(&owner);
+    item->SetAction(action);
+    EXPECT_EQ(item->Caption(), "&Undo");
+    EXPECT_EQ(item->ShortCut(), ShortCut('Z', ssCtrl));
+    item->Click();
+    EXPECT_EQ(runs, 1);
+    action->SetEnabled(false);
+    EXPECT_FALSE(item->Enabled());
+    item->Click();
+    EXPECT_EQ(runs, 1);
+
+    auto* button = new TAdvGlowButton(&owner);
+    button->SetAction(action);
+    EXPECT_FALSE(button->Enabled());
+    action->SetEnabled(true);
+    EXPECT_TRUE(button->Enabled());
+    EXPECT_EQ(button->Hint(), "Undo|Reverts the last action");
+    button->Click();
+    EXPECT_EQ(runs, 2);
+}
+
+// ---- check list ------------------------------------------------------------------------------
+
+TEST_F(LayerTest, CheckListBoxTogglesAMarkWhenItsBoxIsClicked)
+{
+    TForm form(nullptr);
+    form.SetClientSize(315, 259);
+    auto* list = new TCheckListBox(&form);
+    list->SetBounds(8, 8, 297, 209);
+    list->SetParent(&form);
+    list->AddItem("Velvane");
+    list->AddItem("Other");
+    list->SetChecked(1, true);
+    form.Show();
+    EXPECT_FALSE(list->Checked(0));
+    SendMessageA(list->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 6));
+    SendMessageA(list->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 6));
+    EXPECT_TRUE(list->Checked(0));
+    EXPECT_TRUE(list->Checked(1));
+    EXPECT_EQ(list->Items(0), "Velvane");
+}
+
+// ---- registry --------------------------------------------------------------------------------
+
+TEST_F(LayerTest, RegistryReadsTextAndRefusesOtherTypes)
+{
+    const char* key = "Software\\OrvellaVclLayerTest";
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr), ERROR_SUCCESS);
+    const DWORD number = 7;
+    RegSetValueExA(h, "Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegSetValueExA(h, "Text", 0, REG_SZ, reinterpret_cast<const BYTE*>("C:\\Plugins\\"), 12);
+    RegCloseKey(h);
+
+    TRegistry reg(KEY_READ);
+    reg.RootKey = HKEY_CURRENT_USER;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(std::string("\\") + key));
+    EXPECT_EQ(reg.ReadString("Text"), "C:\\Plugins\\");
+    EXPECT_EQ(reg.ReadString("Missing"), "");
+    try {
+        (void)reg.ReadString("Number");
+        ADD_FAILURE() << "a number read as text";
+    } catch (const ERegistryException& e) {
+        EXPECT_STREQ(e.what(), "Invalid data type for 'Number'");
+    }
+    EXPECT_FALSE(reg.OpenKeyReadOnly("\\Software\\OrvellaVclLayerTest\\Absent"));
+    reg.CloseKey();
+    RegDeleteTreeA(HKEY_CURRENT_USER, key);
+}
+
+// ---- command line and screen -----------------------------------------------------------------
+
+TEST_F(LayerTest, CommandLinesSplitLikeTheRuntimeDoes)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ(SplitCommandLine("Orvella.exe"), V{"Orvella.exe"});
+    EXPECT_EQ(SplitCommandLine("\"C:\\Program Files\\Orvella.exe\" \"C:\\My Pictures\\a b.png\" x"),
+              (V{"C:\\Program Files\\Orvella.exe", "C:\\My Pictures\\a b.png", "x"}));
+    EXPECT_EQ(SplitCommandLine("p  a\\\\b  \"q\\\"r\""), (V{"p", "a\\\\b", "q\"r"}));
+    EXPECT_EQ(SplitCommandLine("p \"\""), (V{"p", ""}));
+}
+
+TEST_F(LayerTest, ScreenCursorsAndWorkArea)
+{
+    HCURSOR hand = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND));
+    Screen->SetCursors(1, hand);
+    EXPECT_EQ(Screen->Cursors(1), hand);
+    Screen->SetCursor(crHourGlass);
+    EXPECT_EQ(Screen->Cursor(), crHourGlass);
+    Screen->SetCursor(crDefault);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+
+    const TRect area = Rect(0, 0, 1280, 1000);
+    Screen->OverrideWorkArea(&area);
+    EXPECT_EQ(Screen->WorkAreaHeight(), 1000);
+    Screen->OverrideWorkArea(nullptr);
+    RECT real{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &real, 0);
+    EXPECT_EQ(Screen->WorkAreaHeight(), real.bottom - real.top);
+}
+
+}  // namespace
