@@ -1,6 +1,8 @@
 #include "PSPIPL.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "sysutils/SysUtils.h"
@@ -31,15 +33,17 @@ struct TLibrary {
     }
 };
 
-// The bytes of a resource of Module, empty when it is missing or cannot be loaded. Loaded
-// resources live as long as the module; there is nothing to release.
-[[nodiscard]] std::span<const std::uint8_t> ResourceBytes(HMODULE Module, LPCSTR Name, LPCSTR Type) {
+using TResourceBytes = std::span<const std::uint8_t>;
+
+// The bytes of a resource of Module (possibly none); nullopt when it is missing or cannot be
+// loaded. Loaded resources live as long as the module; there is nothing to release.
+[[nodiscard]] std::optional<TResourceBytes> ResourceBytes(HMODULE Module, LPCSTR Name, LPCSTR Type) {
     HRSRC Info = FindResourceA(Module, Name, Type);
-    if (!Info) return {};
+    if (!Info) return std::nullopt;
     HGLOBAL Loaded = LoadResource(Module, Info);
     const void* Data = Loaded ? LockResource(Loaded) : nullptr;
-    if (!Data) return {};
-    return {static_cast<const std::uint8_t*>(Data), SizeofResource(Module, Info)};
+    if (!Data) return std::nullopt;
+    return TResourceBytes{static_cast<const std::uint8_t*>(Data), SizeofResource(Module, Info)};
 }
 
 [[nodiscard]] bool ResourceExists(HMODULE Module, LPCSTR Name, LPCSTR Type) {
@@ -123,9 +127,9 @@ BOOL TPSPluginList::EnumPiplProc(HMODULE Module, LPCSTR ResType, LPSTR ResName, 
     try {
         ++FPiplCount;
         const auto Bytes = ResourceBytes(Module, ResName, ResType);
-        if (Bytes.empty()) return TRUE;
+        if (!Bytes) return TRUE;
         auto Info = std::make_unique<TPSPluginInfo>();
-        ParsePiplResource(Bytes, *Info);
+        ParsePiplResource(*Bytes, *Info);  // an empty or cut resource still gives its record
         Info->FileName = CurrentFile;
         Add(std::move(Info));
         return TRUE;
@@ -140,7 +144,8 @@ void TPSPluginList::LoadOldStylePlugins(HMODULE Module) {
         LPCSTR Id = MAKEINTRESOURCEA(Number);
         if (!ResourceExists(Module, Id, "PIMI") || !ResourceExists(Module, Id, "_8BFM")) break;
         auto Info = std::make_unique<TPSPluginInfo>(
-            MakeOldStyleRecord(Number, ResourceBytes(Module, Id, "PIMI"), ResourceBytes(Module, Id, "_8BFM")));
+            MakeOldStyleRecord(Number, ResourceBytes(Module, Id, "PIMI").value_or(TResourceBytes{}),
+                               ResourceBytes(Module, Id, "_8BFM").value_or(TResourceBytes{})));
         Info->FileName = CurrentFile;
         Add(std::move(Info));
     }

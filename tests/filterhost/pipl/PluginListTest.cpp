@@ -114,7 +114,7 @@ TEST_F(PluginListTest, DamagedListsKeepWhatWasReadBeforeTheDamage) {
     List.LoadPluginFile(PluginFile("pipl_damaged.8bf"));
     std::vector<std::string> Got = Titles(List);
     std::sort(Got.begin(), Got.end());
-    EXPECT_EQ(Got, (std::vector<std::string>{"/", "/", "/Before", "/Huge", "/Neg", "Dmg/Two"}));
+    EXPECT_EQ(Got, (std::vector<std::string>{"/", "/", "/", "/Before", "/Huge", "/Neg", "Dmg/Two"}));
     for (auto* R : Records(List)) EXPECT_EQ(R->FileName, PluginFile("pipl_damaged.8bf"));
 }
 
