@@ -470,6 +470,28 @@ void TMainForm::DisableDEP()
         setPolicy(0);
 }
 
+TFolderList GatherPluginFolders(TMainForm& Form, const std::string& ProgramFolder)
+{
+    struct Source {
+        HKEY Root;
+        const char* Key;
+    };
+    static const Source Sources[] = {
+        {HKEY_LOCAL_MACHINE, "\\SOFTWARE\\Talvenor"},
+        {HKEY_CURRENT_USER, "\\SOFTWARE\\AFH Systems"},
+        {HKEY_CURRENT_USER, "\\SOFTWARE\\ThePluginSite"},
+        {HKEY_LOCAL_MACHINE, "\\SOFTWARE\\ThePluginSite"},
+    };
+    TFolderList folders;
+    auto append = [&folders](TFolderList&& more) {
+        folders.insert(folders.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    };
+    for (const Source& s : Sources)
+        append(Form.ReadRegistryFolders(s.Root, s.Key, "InstallPath"));
+    append(Form.ListSubfolders(ProgramFolder));
+    return folders;
+}
+
 // ---- plug-in menus -----------------------------------------------------------------------------
 
 namespace {

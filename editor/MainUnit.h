@@ -182,3 +182,7 @@ private:
 
 // The one main window, set when it is created.
 extern TMainForm* MainForm;
+
+// The plug-in folders of the start-up, in order: the "InstallPath" of every sub-key of the four
+// registry keys, then every direct subfolder of ProgramFolder.
+[[nodiscard]] TFolderList GatherPluginFolders(TMainForm& Form, const std::string& ProgramFolder);

@@ -12,11 +12,6 @@ std::string ProgramFolder()
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-void Append(TFolderList& Into, TFolderList&& From)
-{
-    Into.insert(Into.end(), std::make_move_iterator(From.begin()), std::make_move_iterator(From.end()));
-}
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE /*Instance*/, HINSTANCE /*Previous*/, LPSTR /*CommandLine*/, int /*Show*/)
@@ -28,13 +23,8 @@ int WINAPI WinMain(HINSTANCE /*Instance*/, HINSTANCE /*Previous*/, LPSTR /*Comma
         // The progress window of the filter commands is created here, hidden, once that unit exists.
         Screen->SetCursor(crHourGlass);
         {
-            TFolderList folders;
             MainForm->DisableDEP();
-            Append(folders, MainForm->ReadRegistryFolders(HKEY_LOCAL_MACHINE, "\\SOFTWARE\\Talvenor", "InstallPath"));
-            Append(folders, MainForm->ReadRegistryFolders(HKEY_CURRENT_USER, "\\SOFTWARE\\AFH Systems", "InstallPath"));
-            Append(folders, MainForm->ReadRegistryFolders(HKEY_CURRENT_USER, "\\SOFTWARE\\ThePluginSite", "InstallPath"));
-            Append(folders, MainForm->ReadRegistryFolders(HKEY_LOCAL_MACHINE, "\\SOFTWARE\\ThePluginSite", "InstallPath"));
-            Append(folders, MainForm->ListSubfolders(ProgramFolder()));
+            const TFolderList folders = GatherPluginFolders(*MainForm, ProgramFolder());
             MainForm->BuildFilterMenus(folders, false);
         }
         Screen->SetCursor(crDefault);
