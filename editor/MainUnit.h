@@ -160,6 +160,13 @@ public:
     void WMDropFiles(TMessage& Message);
     // Binds the actions and menu items of the commands above; called at the end of FormCreate.
     void BindImageCommands();
+    // The active image window, or null.
+    [[nodiscard]] class TChildForm* ActiveChildForm();
+    // The save steps for one image window (dialog, replace question, 24-bit write); true when the
+    // image was written. A failed write is reported and leaves an existing file as it was.
+    bool SaveImageOfWindow(class TChildForm* Child);
+    // The frame extras and available room of a child window in this window as it is now.
+    [[nodiscard]] struct TFrameExtras FrameExtras();
     // ---- image window commands (end) ----
 
 protected:
