@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -35,8 +36,34 @@ PSPlugDirs GetGenericDirectories(const std::string& key, const std::string& valu
     return result;
 }
 
+namespace {
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+// Only plain decimal notation is a number here. strtod alone would also read
+// hexadecimal numbers, "inf" and "nan", none of which name a version, and a
+// NaN version would break the ordering of entries.
 double leadingNumber(const std::string& text) {
-    const double number = std::strtod(text.c_str(), nullptr);
+    const char* s = text.c_str();
+    std::size_t i = 0;
+    while (std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    const std::size_t start = i;
+    if (s[i] == '+' || s[i] == '-') ++i;
+    std::size_t digits = 0;
+    for (; isDigit(s[i]); ++i) ++digits;
+    if (s[i] == '.')
+        for (++i; isDigit(s[i]); ++i) ++digits;
+    if (digits == 0) return 0.0;
+    std::size_t end = i;
+    if (s[i] == 'e' || s[i] == 'E') {
+        std::size_t e = i + 1;
+        if (s[e] == '+' || s[e] == '-') ++e;
+        if (isDigit(s[e])) {
+            while (isDigit(s[e])) ++e;
+            end = e;
+        }
+    }
+    const double number = std::strtod(text.substr(start, end - start).c_str(), nullptr);
     return std::isnan(number) ? 0.0 : number;
 }
 

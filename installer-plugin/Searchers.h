@@ -27,7 +27,7 @@ void prependEntries(PSPlugDirs& list, PSPlugDirs front);
 
 // The decimal number at the start of a text, read like atof (leading blanks,
 // sign, fraction, exponent); 0 when the text does not begin with a number.
-// "nan" is no number here: it would break the ordering of entries.
+// Hexadecimal notation, "inf" and "nan" are no numbers here.
 [[nodiscard]] double leadingNumber(const std::string& text);
 
 // Version-text rule: leadingNumber of the text, except that exactly

@@ -63,7 +63,7 @@ TEST_F(PhotoshopTest, SameFolderInTwoPlacesGivesTwoEntries) {
 // The 64-bit view holds only versions from 11.0 on; without the flag every
 // version sub-key is looked at.
 TEST_F(PhotoshopTest, SixtyFourBitViewSkipsVersionsBelowEleven) {
-    for (const char* version : {"9.0", "10.0", "10.99", "11.0", "12.5", "X4", "Beta"})
+    for (const char* version : {"9.0", "10.0", "10.99", "11.0", "12.5", "X4", "Beta", "0x20", "Infinity"})
         setSubKey(kPhotoshop, version, std::string("C:\\PS\\") + version);
     std::vector<std::pair<std::string, double>> found;
     for (const PSPlugDir& dir : GetPhotoshopDirectories(true, true)) found.emplace_back(dir.getDirectory(), dir.getVersion());
@@ -72,12 +72,14 @@ TEST_F(PhotoshopTest, SixtyFourBitViewSkipsVersionsBelowEleven) {
     found.clear();
     for (const PSPlugDir& dir : GetPhotoshopDirectories(true, false)) found.emplace_back(dir.getDirectory(), dir.getVersion());
     EXPECT_EQ(found, (std::vector<std::pair<std::string, double>>{{"C:\\PS\\X4\\", 14.0},
+                                                                   {"C:\\PS\\Infinity\\", 0.0},
                                                                    {"C:\\PS\\Beta\\", 0.0},
                                                                    {"C:\\PS\\9.0\\", 9.0},
                                                                    {"C:\\PS\\12.5\\", 12.5},
                                                                    {"C:\\PS\\11.0\\", 11.0},
                                                                    {"C:\\PS\\10.99\\", 10.99},
-                                                                   {"C:\\PS\\10.0\\", 10.0}}));
+                                                                   {"C:\\PS\\10.0\\", 10.0},
+                                                                   {"C:\\PS\\0x20\\", 0.0}}));
 }
 
 TEST_F(PhotoshopTest, VersionSubKeyThatDoesNotOpenIsLeftOut) {
