@@ -1,0 +1,92 @@
+// The bitmap stand-in: layout, copies, notification, blending.
+#include <gtest/gtest.h>
+
+#include "gr32/GR32.h"
+
+TEST(GR32, PixelLayoutIsBlueGreenRedAlphaFromLowestByte)
+{
+    TBitmap32 b(3, 2);
+    b.SetPixel(2, 1, Color32(0x11, 0x22, 0x33, 0x44));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(b.Bits()) + (1 * 3 + 2) * 4;
+    EXPECT_EQ(bytes[0], 0x33);
+    EXPECT_EQ(bytes[1], 0x22);
+    EXPECT_EQ(bytes[2], 0x11);
+    EXPECT_EQ(bytes[3], 0x44);
+    EXPECT_EQ(b.ScanLine(1), b.Bits() + 3);
+    EXPECT_EQ(b.BoundsRect(), Rect(0, 0, 3, 2));
+}
+
+TEST(GR32, CopiesTakePixelsNotSubscribers)
+{
+    TBitmap32 a(2, 2);
+    a.Clear(0xFF102030u);
+    int notified = 0;
+    a.SubscribeAreaChanged([&](const TRect&) { ++notified; });
+    TBitmap32 b(a);
+    TBitmap32 c;
+    c = a;
+    b.Changed();
+    c.Changed();
+    EXPECT_EQ(notified, 0);
+    EXPECT_EQ(c.Pixel(1, 1), 0xFF102030u);
+    TRect seen;
+    a.SubscribeAreaChanged([&](const TRect& r) { seen = r; });
+    a.Changed(Rect(1, 0, 2, 1));
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(seen, Rect(1, 0, 2, 1));
+}
+
+TEST(GR32, UnsubscribedViewIsNotTold)
+{
+    TBitmap32 a(1, 1);
+    int notified = 0;
+    const int id = a.SubscribeAreaChanged([&](const TRect&) { ++notified; });
+    a.Changed();
+    a.UnsubscribeAreaChanged(id);
+    a.Changed();
+    EXPECT_EQ(notified, 1);
+}
+
+TEST(GR32, CombineIsExactAtBothEnds)
+{
+    for (TColor32 f : {0x00000000u, 0xFFFFFFFFu, 0x80FF0012u})
+        for (TColor32 b : {0x12345678u, 0xFF00FF00u}) {
+            EXPECT_EQ(CombineReg(f, b, 255), f);
+            EXPECT_EQ(CombineReg(f, b, 0), b);
+        }
+    EXPECT_EQ(CombineReg(0xFFFFFFFFu, 0, 128), 0x80808080u);
+}
+
+TEST(GR32, ByteMapLayout)
+{
+    TByteMap m(3, 2);
+    m.SetValue(2, 1, 9);
+    EXPECT_EQ(m.Bits()[5], 9);
+    EXPECT_EQ(m.Value(2, 1), 9);
+    EXPECT_EQ(m.ValPtr(0, 1), m.Bits() + 3);
+}
+
+TEST(GR32, DrawToDeviceContextOneToOneAndStretched)
+{
+    TBitmap32 b(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            b.SetPixel(x, y, Color32(uint8_t(x * 10), uint8_t(y * 10), 0));
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 8, -8, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP target = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, target);
+    const auto* px = static_cast<const uint32_t*>(bits);
+    b.DrawTo(dc, 1, 1);
+    GdiFlush();
+    EXPECT_EQ(px[2 * 8 + 1] & 0xFFFFFF, Color32(0, 10, 0) & 0xFFFFFF);  // source (0, 1)
+    b.DrawTo(dc, Rect(0, 0, 4, 4), Rect(1, 1, 3, 3));                // 2x of the middle
+    GdiFlush();
+    EXPECT_EQ(px[0] & 0xFFFFFF, Color32(10, 10, 0) & 0xFFFFFF);
+    EXPECT_EQ(px[2 * 8 + 0] & 0xFFFFFF, Color32(10, 20, 0) & 0xFFFFFF);
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+}

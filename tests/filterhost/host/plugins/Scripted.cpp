@@ -1,0 +1,62 @@
+// Test filter: forwards each selector to the script the test program installed.
+#include <cstdint>
+
+#include "PIFilter.h"
+#include "ScriptedPlugin.h"
+
+namespace {
+TPluginScript Script{};
+int FaultSelector = -1;
+int FaultKind = pfNone;
+
+volatile int* volatile NullCell = nullptr;
+volatile int Zero = 0;
+
+void Fault(int kind, void* block)
+{
+    switch (kind) {
+    case pfWriteNull:
+        *NullCell = 1;
+        break;
+    case pfDivideByZero: {
+        volatile int x = 7;
+        x = x / Zero;
+        break;
+    }
+    case pfAfterAdvance: {
+        auto* rec = static_cast<psapi::FilterRecord*>(block);
+        rec->advanceState();
+        (void)*NullCell;
+        break;
+    }
+    case pfMessFPU: {
+        uint16_t cw = 0x0C7F;     // round toward zero, 64-bit precision
+        uint32_t mxcsr = 0x7F80;  // round toward zero
+        __asm__ __volatile__("fldcw %0" : : "m"(cw));
+        __asm__ __volatile__("ldmxcsr %0" : : "m"(mxcsr));
+        *NullCell = 2;
+        break;
+    }
+    default:
+        break;
+    }
+}
+}  // namespace
+
+extern "C" __declspec(dllexport) void SetScript(const TPluginScript* S)
+{
+    Script = S ? *S : TPluginScript{};
+}
+
+extern "C" __declspec(dllexport) void SetFault(int Selector, int Kind)
+{
+    FaultSelector = Selector;
+    FaultKind = Kind;
+}
+
+extern "C" __declspec(dllexport) void PluginMain(int16_t Selector, void* ParamBlock, intptr_t* Data, int16_t* Result)
+{
+    if (Selector == FaultSelector)
+        Fault(FaultKind, ParamBlock);
+    *Result = Script.Selector ? Script.Selector(Script.Context, Selector, ParamBlock, Data) : 0;
+}
