@@ -166,6 +166,30 @@ INSTANTIATE_TEST_SUITE_P(Codes, KindTest,
                                          TKindCase{"8BEM", 3}, TKindCase{"8BIF", 4}, TKindCase{"8BCM", 5},
                                          TKindCase{"ABCD", -1}, TKindCase{"MFB8", -1}));
 
+// Each key alone sets exactly its own bit ("prty" and unknown keys none).
+struct TKeyBitCase {
+    const char* Key;
+    std::uint16_t Bits;
+};
+class KeyBitTest : public testing::TestWithParam<TKeyBitCase> {};
+
+TEST_P(KeyBitTest, SetsTheBitOfItsIndexInTheKeyTable) {
+    const char* K = GetParam().Key;
+    const char Key[5] = {K[0], K[1], K[2], K[3], 0};
+    const auto R = Parse(TPiplBuilder().Prop(Key, {4, 'a', 'b', 'c', 'd', 0, 0, 0}).Resource());
+    EXPECT_TRUE(R.Complete);
+    EXPECT_EQ(R.Info.PropertiesFound, GetParam().Bits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyBitTest,
+    testing::Values(TKeyBitCase{"kind", 1 << 0}, TKeyBitCase{"name", 1 << 1}, TKeyBitCase{"catg", 1 << 2},
+                    TKeyBitCase{Is64BitCode ? "8664" : "wx86", 1 << 3}, TKeyBitCase{"fici", 1 << 4},
+                    TKeyBitCase{"vers", 1 << 5}, TKeyBitCase{"mode", 1 << 6}, TKeyBitCase{"enbl", 1 << 7},
+                    TKeyBitCase{"prty", 0}, TKeyBitCase{"pnme", 1 << 9}, TKeyBitCase{"Name", 0},
+                    TKeyBitCase{"eman", 0}),
+    [](const auto& Info) { return std::string(Info.param.Key); });
+
 TEST(ParsePiplTest, WithoutKindOrNameTheFieldsStayZero) {
     const auto R = Parse(TPiplBuilder().Prop("catg", Pascal("Cat")).Resource());
     EXPECT_EQ(R.Info.Kind, 0);
