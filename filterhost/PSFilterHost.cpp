@@ -5,6 +5,8 @@
 #include <limits>
 #include <new>
 
+#include <tmmintrin.h>
+
 using psapi::Boolean;
 using psapi::BufferID;
 using psapi::ColorServicesInfo;
@@ -1035,6 +1037,80 @@ inline void UnpackRGB1(const uint8_t* src, TColor32& dst)
     dst = (dst & 0xFF000000u) | (TColor32(src[0]) << 16) | (TColor32(src[1]) << 8) | TColor32(src[2]);
 }
 
+void PackRGBRowPlain(const TColor32* src, uint8_t* dst, int n)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        PackRGB4(src + i, dst + i * 3);
+    for (; i < n; ++i)
+        PackRGB1(src[i], dst + i * 3);
+}
+
+void UnpackRGBRowPlain(const uint8_t* src, TColor32* dst, int n)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        UnpackRGB4(src + i * 3, dst + i);
+    for (; i < n; ++i)
+        UnpackRGB1(src + i * 3, dst[i]);
+}
+
+// The same with byte shuffles, 16 pixels (48 bytes) per step.
+__attribute__((target("ssse3"))) void PackRGBRowSsse3(const TColor32* src, uint8_t* dst, int n)
+{
+    // Pixel bytes B G R A -> R G B, four pixels into the low 12 bytes.
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), order);
+        const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4)), order);
+        const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8)), order);
+        const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 12)), order);
+        auto* out = reinterpret_cast<__m128i*>(dst + i * 3);
+        _mm_storeu_si128(out, _mm_or_si128(a, _mm_slli_si128(b, 12)));
+        _mm_storeu_si128(out + 1, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+        _mm_storeu_si128(out + 2, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+    }
+    PackRGBRowPlain(src + i, dst + i * 3, n - i);
+}
+
+__attribute__((target("ssse3"))) void UnpackRGBRowSsse3(const uint8_t* src, TColor32* dst, int n)
+{
+    // R G B of four pixels -> B G R and a zero alpha byte.
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const auto* in = reinterpret_cast<const __m128i*>(src + i * 3);
+        const __m128i x = _mm_loadu_si128(in);
+        const __m128i y = _mm_loadu_si128(in + 1);
+        const __m128i z = _mm_loadu_si128(in + 2);
+        const __m128i parts[4] = {x, _mm_alignr_epi8(y, x, 12), _mm_alignr_epi8(z, y, 8), _mm_srli_si128(z, 4)};
+        for (int k = 0; k < 4; ++k) {
+            auto* out = reinterpret_cast<__m128i*>(dst + i + 4 * k);
+            const __m128i kept = _mm_and_si128(_mm_loadu_si128(out), alpha);
+            _mm_storeu_si128(out, _mm_or_si128(kept, _mm_shuffle_epi8(parts[k], order)));
+        }
+    }
+    UnpackRGBRowPlain(src + i * 3, dst + i, n - i);
+}
+
+using TPackRow = void (*)(const TColor32*, uint8_t*, int);
+using TUnpackRow = void (*)(const uint8_t*, TColor32*, int);
+
+// Chosen once for the processor at hand.
+TPackRow PackRGBRow()
+{
+    static const TPackRow row = __builtin_cpu_supports("ssse3") ? &PackRGBRowSsse3 : &PackRGBRowPlain;
+    return row;
+}
+
+TUnpackRow UnpackRGBRow()
+{
+    static const TUnpackRow row = __builtin_cpu_supports("ssse3") ? &UnpackRGBRowSsse3 : &UnpackRGBRowPlain;
+    return row;
+}
+
 }  // namespace
 
 TRect TPSFilterHost::ImageBounds() const
@@ -1073,15 +1149,12 @@ void TPSFilterHost::FillBuffer(const psapi::Rect& Request, int16_t LoPlane, int1
         Buffer.Empty();
         uint8_t* data = size > 0 ? Buffer.Resize(size_t(size)) : nullptr;
         const bool rgb = step == 1 && LoPlane == 0 && HiPlane == 2;
+        const TPackRow packRow = PackRGBRow();
         for (int32_t j = 0; j < height && data; ++j) {
             const TColor32* src = Source.ScanLine((r.top + j) * step) + int64_t(r.left) * step;
             uint8_t* dst = data + int64_t(j) * rowBytes;
             if (rgb) {
-                int32_t i = 0;
-                for (; i + 4 <= width; i += 4)
-                    PackRGB4(src + i, dst + i * 3);
-                for (; i < width; ++i)
-                    PackRGB1(src[i], dst + i * 3);
+                packRow(src, dst, width);
                 continue;
             }
             for (int32_t i = 0; i < width; ++i) {
@@ -1188,15 +1261,12 @@ void TPSFilterHost::WriteBack(const TPSPendingArea& Area)
     const int32_t planes = std::min(Area.PlaneCount, colBytes);
     const bool rgb = Area.LoPlane == 0 && planes == 3 && colBytes == 3;
     const int width = r.Width();
+    const TUnpackRow unpackRow = UnpackRGBRow();
     for (int y = r.Top; y < r.Bottom; ++y) {
         const uint8_t* src = base + int64_t(y - r.Top) * rowBytes;
         TColor32* dst = Bitmap->ScanLine(y) + r.Left;
         if (rgb) {
-            int i = 0;
-            for (; i + 4 <= width; i += 4)
-                UnpackRGB4(src + i * 3, dst + i);
-            for (; i < width; ++i)
-                UnpackRGB1(src + i * 3, dst[i]);
+            unpackRow(src, dst, width);
             continue;
         }
         for (int i = 0; i < width; ++i) {

@@ -386,3 +386,29 @@ std::string EndingName(const ::testing::TestParamInfo<Ending>& info)
 
 INSTANTIATE_TEST_SUITE_P(Endings, HostFpuTest,
                          ::testing::Values(Ending::Normal, Ending::Cancel, Ending::Error, Ending::Fault), EndingName);
+
+// The self-contained pass-through filter, inverting, on widths around the 16-pixel blocks of the copy.
+TEST(PassthruPlugin, InvertsImagesOfAnyWidthInBands)
+{
+    const auto info = ReadPluginInfo("passthru.8bf");
+    ASSERT_NE(info, nullptr);
+    SetEnvironmentVariableA("ORV_PASSTHRU_INVERT", "1");
+    for (int rows : {0, 2}) {
+        SetEnvironmentVariableA("ORV_PASSTHRU_ROWS", std::to_string(rows).c_str());
+        for (int width : {1, 15, 16, 17, 37}) {
+            TPSFilterHost host;
+            TBitmap32 image(width, 5);
+            FillPattern(image);
+            host.Bitmap = &image;
+            host.SourceBitmap->Assign(image);
+            ASSERT_TRUE(host.LoadPlugin(info.get()));
+            EXPECT_TRUE(host.Execute());
+            host.UnloadPlugin();
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ(image.Pixel(x, y), Inverted(PatternPixel(x, y))) << width << ": " << x << "," << y;
+        }
+    }
+    SetEnvironmentVariableA("ORV_PASSTHRU_INVERT", nullptr);
+    SetEnvironmentVariableA("ORV_PASSTHRU_ROWS", nullptr);
+}
