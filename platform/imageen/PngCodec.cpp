@@ -50,7 +50,21 @@ void WriteData(png_structp png, png_bytep data, png_size_t length)
 
 void FlushData(png_structp) {}
 
-bool Decode(png_structp png, png_infop info, TBitmap32& bitmap, std::vector<png_bytep>& rows)
+// Non-interlaced files are read row by row as RGB or RGBA and turned into BGRA here (a tight loop
+// the compiler vectorises); interlaced ones go through libpng's own byte-order and filler steps.
+void RgbToBgra(const png_byte* in, TColor32* out, png_uint_32 width, bool alpha)
+{
+    if (alpha) {
+        for (png_uint_32 x = 0; x < width; ++x, in += 4)
+            out[x] = (TColor32(in[3]) << 24) | (TColor32(in[0]) << 16) | (TColor32(in[1]) << 8) | in[2];
+    } else {
+        for (png_uint_32 x = 0; x < width; ++x, in += 3)
+            out[x] = 0xFF000000u | (TColor32(in[0]) << 16) | (TColor32(in[1]) << 8) | in[2];
+    }
+}
+
+bool Decode(png_structp png, png_infop info, TBitmap32& bitmap, std::vector<png_bytep>& rows,
+            std::vector<png_byte>& rowBuffer)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -64,17 +78,30 @@ bool Decode(png_structp png, png_infop info, TBitmap32& bitmap, std::vector<png_
         png_set_scale_16(png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(png);
-    png_set_bgr(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);  // opaque where the file has no transparency
-    png_set_interlace_handling(png);
+    const bool interlaced = interlace != PNG_INTERLACE_NONE;
+    if (interlaced) {
+        png_set_bgr(png);
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);  // opaque where the file has no transparency
+        png_set_interlace_handling(png);
+    }
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4)
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    const bool alpha = rowBytes == static_cast<size_t>(width) * 4;
+    if (!alpha && (interlaced || rowBytes != static_cast<size_t>(width) * 3))
         png_error(png, "unexpected pixel layout");
     bitmap.SetSize(static_cast<int>(width), static_cast<int>(height));
-    rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        rows[y] = reinterpret_cast<png_bytep>(bitmap.ScanLine(static_cast<int>(y)));
-    png_read_image(png, rows.data());
+    if (interlaced) {
+        rows.resize(height);
+        for (png_uint_32 y = 0; y < height; ++y)
+            rows[y] = reinterpret_cast<png_bytep>(bitmap.ScanLine(static_cast<int>(y)));
+        png_read_image(png, rows.data());
+    } else {
+        rowBuffer.resize(rowBytes);
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, rowBuffer.data(), nullptr);
+            RgbToBgra(rowBuffer.data(), bitmap.ScanLine(static_cast<int>(y)), width, alpha);
+        }
+    }
     png_read_end(png, nullptr);
     return true;
 }
@@ -107,6 +134,7 @@ void DecodePng(const uint8_t* data, size_t size, TBitmap32& bitmap)
     context.Data = data;
     context.Size = size;
     std::vector<png_bytep> rows;
+    std::vector<png_byte> rowBuffer;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, OnError, OnWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -117,7 +145,7 @@ void DecodePng(const uint8_t* data, size_t size, TBitmap32& bitmap)
     png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);  // damaged ancillary chunks too
     bool ok = false;
     try {
-        ok = Decode(png, info, bitmap, rows);
+        ok = Decode(png, info, bitmap, rows, rowBuffer);
     } catch (...) {
         png_destroy_read_struct(&png, &info, nullptr);
         bitmap.SetSize(0, 0);

@@ -198,14 +198,15 @@ TEST_F(ImageEnIOTest, UnknownExtensionAndMissingFileAreNamedErrors)
 }
 
 // Writes a PNG through libpng directly: 8-bit RGBA, or a palette with a tRNS chunk.
-void WritePng(const std::string& name, int w, int h, bool palette)
+void WritePng(const std::string& name, int w, int h, bool palette, bool interlaced = false)
 {
     FILE* f = std::fopen(name.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, f);
-    png_set_IHDR(png, info, w, h, 8, palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, w, h, 8, palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGBA,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[2] = {{255, 0, 0}, {0, 0, 255}};
     png_byte alphas[1] = {0};  // entry 0 fully transparent
@@ -214,8 +215,9 @@ void WritePng(const std::string& name, int w, int h, bool palette)
         png_set_tRNS(png, info, alphas, 1, nullptr);
     }
     png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<size_t>(w) * 4);
-    for (int y = 0; y < h; ++y) {
+    std::vector<std::vector<png_byte>> rows(h, std::vector<png_byte>(static_cast<size_t>(w) * 4));
+    std::vector<png_bytep> pointers;
+    for (auto& row : rows) {
         for (int x = 0; x < w; ++x) {
             if (palette) {
                 row[x] = static_cast<png_byte>(x % 2);
@@ -226,8 +228,9 @@ void WritePng(const std::string& name, int w, int h, bool palette)
                 row[x * 4 + 3] = static_cast<png_byte>(x * 50);
             }
         }
-        png_write_row(png, row.data());
+        pointers.push_back(row.data());
     }
+    png_write_image(png, pointers.data());  // all passes when interlaced
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
@@ -248,6 +251,13 @@ TEST_F(ImageEnIOTest, PngTransparencyReachesTheAlphaChannel)
     io.LoadFromFile(indexed);
     EXPECT_EQ(b.Pixel(0, 0), Color32(255, 0, 0, 0));
     EXPECT_EQ(b.Pixel(1, 0), Color32(0, 0, 255, 255));
+
+    const std::string interlaced = Folder / "interlaced.png";
+    WritePng(interlaced, 5, 9, false, true);
+    io.LoadFromFile(interlaced);
+    ASSERT_EQ(b.Height(), 9);
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(b.Pixel(x, 8), Color32(10, 20, 30, static_cast<uint8_t>(x * 50)));
 }
 
 // Hand-made Windows bitmaps of the depths and layouts other programs write.
