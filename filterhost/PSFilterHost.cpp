@@ -127,6 +127,7 @@ struct TFaultInfo {
 
 thread_local TFaultInfo LastFault;
 
+// Exceptions that reach the guard from plug-in code: nothing inside the plug-in handled them.
 bool IsProcessorFault(DWORD code) noexcept
 {
     switch (code) {
@@ -145,6 +146,9 @@ bool IsProcessorFault(DWORD code) noexcept
     case EXCEPTION_FLT_INEXACT_RESULT:
     case EXCEPTION_FLT_DENORMAL_OPERAND:
     case EXCEPTION_FLT_STACK_CHECK:
+        return true;
+    case 0xE06D7363u:  // a C++ exception of another compiler's run-time, leaving the plug-in
+    case 0x20474343u:  // a C++ exception of our compiler's run-time, leaving the plug-in
         return true;
     default:
         return false;
@@ -323,6 +327,12 @@ DWORD CallGuarded(TGuardedProc proc, void* arg)
 
 namespace {
 
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string ModuleNameAt(void* address)
 {
     HMODULE module = nullptr;
@@ -331,9 +341,7 @@ std::string ModuleNameAt(void* address)
         return {};
     char path[MAX_PATH] = {};
     const DWORD n = GetModuleFileNameA(module, path, MAX_PATH);
-    std::string name(path, n);
-    const size_t slash = name.find_last_of("\\/");
-    return slash == std::string::npos ? name : name.substr(slash + 1);
+    return BaseName(std::string(path, n));
 }
 
 std::string FaultName(DWORD code)
@@ -357,9 +365,18 @@ std::string FaultName(DWORD code)
     }
 }
 
-// "Access violation at address ... in module 'x.8bf'. Write of address ..." and the like.
-std::string FaultMessage(const TFaultInfo& fault)
+bool IsLanguageException(DWORD code)
 {
+    return code == 0xE06D7363u || code == 0x20474343u;
+}
+
+// "Access violation at address ... in module 'x.8bf'. Write of address ..." and the like. A C++
+// exception is raised inside the run-time library, so the plug-in is named instead of that module.
+std::string FaultMessage(const TFaultInfo& fault, const std::string& pluginFile)
+{
+    if (IsLanguageException(fault.Code))
+        return Format("External exception %08lX: a C++ exception left the plug-in '%s'.",
+                      static_cast<unsigned long>(fault.Code), BaseName(pluginFile).c_str());
     std::string where = Format("at address %p", fault.Address);
     const std::string module = ModuleNameAt(fault.Address);
     if (!module.empty())
@@ -783,7 +800,7 @@ int16_t TPSFilterHost::CallEntry(int16_t Selector)
     std::exception_ptr error = std::exchange(PendingError, nullptr);
     std::exception_ptr suiteError = std::exchange(PendingSuiteError, nullptr);
     if (fault != 0)
-        throw EPluginFault(FaultMessage(LastFault), fault);
+        throw EPluginFault(FaultMessage(LastFault, FPluginInfo ? FPluginInfo->FileName : std::string()), fault);
     if (error)
         std::rethrow_exception(error);
     if (suiteError)

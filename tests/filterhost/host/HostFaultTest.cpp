@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"DivideInStart", filterSelectorStart, pfDivideByZero, "Division by zero"},
                       FaultCase{"ReadNullAfterCallback", filterSelectorContinue, pfAfterAdvance,
                                 "Read of address"},
-                      FaultCase{"WriteNullInFinish", filterSelectorFinish, pfWriteNull, "Write of address"}),
+                      FaultCase{"WriteNullInFinish", filterSelectorFinish, pfWriteNull, "Write of address"},
+                      FaultCase{"CppExceptionLeavesEntry", filterSelectorPrepare, pfThrow, "External exception 20474343"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(HostTest, FaultInsideHostEventDuringCallbackIsCaughtToo)

@@ -37,6 +37,8 @@ void Fault(int kind, void* block)
         *NullCell = 2;
         break;
     }
+    case pfThrow:
+        throw 42;
     default:
         break;
     }

@@ -16,6 +16,7 @@ enum TPluginFault : int {
     pfDivideByZero = 2,   // integer division by zero
     pfAfterAdvance = 3,   // call the advance-state callback, then read through a null pointer
     pfMessFPU = 4,        // change the floating-point control words, then store through a null pointer
+    pfThrow = 5,          // let a C++ exception leave the entry point
 };
 
 using TSetScriptProc = void (*)(const TPluginScript* Script);
