@@ -78,7 +78,15 @@ void runSteps(const SearchStep (&steps)[N], WaitDialog& dialog, PSPlugDirs& targ
 }  // namespace
 
 void prependDirectories(PSPlugDirs& target, const PSPlugDirs& found) {
-    target.insert(target.begin(), found.begin(), found.end());
+    if (found.empty()) return;
+    // Joined in a new list: inserting in place shifts the entries by
+    // assignment, and a failure part-way (out of memory) would leave the
+    // target with entries duplicated and others lost.
+    PSPlugDirs joined;
+    joined.reserve(found.size() + target.size());
+    joined.insert(joined.end(), found.begin(), found.end());
+    joined.insert(joined.end(), target.begin(), target.end());
+    target.swap(joined);
 }
 
 INT_PTR CALLBACK WaitDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
 #include "FailingNew.h"
+#include "SearchDriver.h"
 #include "Tarnwick.h"
 #include "Watchers.h"
 
@@ -111,6 +113,52 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"DetectPhotoshopDirectory", NSISDetectPhotoshopDirectory, {kLong, kLong},
                   "C++ Exception: NSISDetectPhotoshopDirectory"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<std::string> foldersOf(const PSPlugDirs& list) {
+    std::vector<std::string> folders;
+    for (const PSPlugDir& e : list) folders.push_back(e.getDirectory());
+    return folders;
+}
+
+// The library's list survives a failure while a search's findings are put in
+// front of it: either all are in front, or the list is as it was, never with
+// its entries half shifted.
+TEST(PrependDirectories, FailureLeavesTheTargetAsItWas) {
+    auto listOf = [](std::initializer_list<const char*> names) {
+        PSPlugDirs list;
+        for (const char* n : names) {
+            list.emplace_back();
+            list.back().setName(n);
+            std::string folder = "C:\\";
+            folder += n;
+            folder += kLong;
+            list.back().setDirectory(folder);
+        }
+        return list;
+    };
+    const PSPlugDirs before = listOf({"c", "d", "e"});
+    const PSPlugDirs found = listOf({"a", "b"});
+    std::vector<std::string> joined = foldersOf(found);
+    for (const std::string& f : foldersOf(before)) joined.push_back(f);
+    for (int n = 1; n < 1000; ++n) {
+        PSPlugDirs target = before;
+        target.reserve(before.size() + found.size());  // room to shift the entries in place
+        bool fired = false;
+        try {
+            failing_new::Armed armed(n);
+            prependDirectories(target, found);
+            fired = armed.fired();
+        } catch (const std::bad_alloc&) {
+            fired = true;
+        }
+        if (!fired) {
+            EXPECT_EQ(foldersOf(target), joined);
+            return;
+        }
+        EXPECT_EQ(foldersOf(target), foldersOf(before)) << "failure " << n;
+    }
+    ADD_FAILURE() << "every allocation failed";
+}
 
 TEST(PopString, TakesTheTopEntryAndGivesEmptyTextWithoutOne) {
     LocalStack stack;
