@@ -160,6 +160,21 @@ TEST_F(HostTest, RepeatedOutputRequestWritesBackFirstAndReusesHeldArea)
     EXPECT_EQ(RedComponent(Image.Pixel(0, 0)), 7);
 }
 
+TEST_F(HostTest, WriteBackSignalsChangesOnlyWithDisplayOutput)
+{
+    LoadScripted();
+    std::vector<TRect> changed;
+    const int id = Image.SubscribeAreaChanged([&](const TRect& r) { changed.push_back(r); });
+    Handler = BandInverter(4);
+    ASSERT_TRUE(Run());
+    EXPECT_TRUE(changed.empty());
+    Host->DisplayOutput = true;
+    Handler = BandInverter(4);
+    ASSERT_TRUE(Run());
+    Image.UnsubscribeAreaChanged(id);
+    EXPECT_EQ(changed, (std::vector<TRect>{::Rect(0, 0, 16, 4), ::Rect(0, 4, 16, 8)}));
+}
+
 TEST_F(HostTest, OutputLeftOfImageIsWrittenFromFirstColumnAndKeepsAlpha)
 {
     MakeImage(4, 2);

@@ -341,6 +341,39 @@ constexpr FpuState Before{0x067F, 0x3F80};
 enum class Ending { Normal, Cancel, Error, Fault };
 }  // namespace
 
+TEST_F(HostTest, LibraryStartUpCannotChangeFloatingPointState)
+{
+    const FpuState saved = ReadFpu();
+    SetEnvironmentVariableA("ORV_SCRIPTED_MESS_FPU", "1");
+    Info = ReadPluginInfo("scripted.8bf");  // reading the list leaves the start-up's state in force
+    ASSERT_NE(Info, nullptr);
+    const FpuState startUp = ReadFpu();
+    WriteFpu(Before);
+    const bool loaded = Host->LoadPlugin(Info.get());
+    const FpuState after = ReadFpu();
+    uint16_t status = 0;
+    __asm__ __volatile__("fnstsw %0" : "=m"(status));
+    WriteFpu(saved);
+    SetEnvironmentVariableA("ORV_SCRIPTED_MESS_FPU", nullptr);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(startUp.Mxcsr, 0x7FBFu);  // the start-up code did run
+    EXPECT_EQ(after.X87 & 0x1F3F, Before.X87 & 0x1F3F);
+    EXPECT_EQ(after.Mxcsr, Before.Mxcsr);  // control bits as before, no flag pending
+    EXPECT_EQ(status & 0x3F, 0);
+}
+
+TEST_F(HostTest, MissingEntryPointRunsNothing)
+{
+    auto info = ReadPluginInfo("scripted.8bf");
+    ASSERT_NE(info, nullptr);
+    info->EntryPoint = "NoSuchEntry";
+    EXPECT_FALSE(Host->LoadPlugin(info.get()));
+    EXPECT_NE(Host->GetLibraryHandle(), nullptr);
+    EXPECT_TRUE(Run());
+    Host->UnloadPlugin();
+    EXPECT_EQ(Host->GetLibraryHandle(), nullptr);
+}
+
 class HostFpuTest : public HostTest, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(HostFpuTest, RunStateInForceAndEarlierStateRestored)

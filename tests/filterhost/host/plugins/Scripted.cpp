@@ -1,4 +1,6 @@
 // Test filter: forwards each selector to the script the test program installed.
+#include <windows.h>
+
 #include <cstdint>
 
 #include "PIFilter.h"
@@ -61,4 +63,21 @@ extern "C" __declspec(dllexport) void PluginMain(int16_t Selector, void* ParamBl
     if (Selector == FaultSelector)
         Fault(FaultKind, ParamBlock);
     *Result = Script.Selector ? Script.Selector(Script.Context, Selector, ParamBlock, Data) : 0;
+}
+
+// With ORV_SCRIPTED_MESS_FPU set, the library's start-up code leaves other floating-point control
+// words and raised exception flags behind, as some run-time libraries do.
+BOOL WINAPI DllMain(HINSTANCE, DWORD Reason, LPVOID)
+{
+    if (Reason == DLL_PROCESS_ATTACH && GetEnvironmentVariableA("ORV_SCRIPTED_MESS_FPU", nullptr, 0) > 0) {
+        uint16_t cw = 0x0C7F;     // masked, round toward zero
+        uint32_t mxcsr = 0x7FBF;  // round toward zero, every flag raised
+        __asm__ __volatile__("fldcw %0" : : "m"(cw));
+        __asm__ __volatile__("ldmxcsr %0" : : "m"(mxcsr));
+        volatile double zero = 0.0;
+        volatile double x = 1.0 / zero;  // raises the masked x87 or SSE divide flag
+        (void)x;
+        __asm__ __volatile__("fld1; fldz; fdivrp; fstp %%st(0)" ::: "st");
+    }
+    return TRUE;
 }
