@@ -37,6 +37,9 @@ TMainForm::TMainForm(TComponent* AOwner) : TAdvToolBarForm(AOwner)
 
 TMainForm::~TMainForm()
 {
+    // Image windows go first, while everything they may touch on their way out still exists.
+    for (int i = MDIChildCount() - 1; i >= 0; --i)
+        delete MDIChildren(i);
     FormDestroy(this);
     delete PSFilterHost;
     PSFilterHost = nullptr;

@@ -259,6 +259,37 @@ TAdvGlowButton::~TAdvGlowButton()
         FAction->RemoveClient(FActionClient);
 }
 
+void TAdvGlowButton::CreateWindowHandleDone()
+{
+    FToolTip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, FHandle, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!FToolTip)
+        return;
+    TTTOOLINFOA ti{};
+    ti.cbSize = sizeof(ti);
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = FHandle;
+    ti.uId = reinterpret_cast<UINT_PTR>(FHandle);
+    ti.lpszText = const_cast<char*>("");
+    SendMessageA(FToolTip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+    UpdateToolTip();
+}
+
+void TAdvGlowButton::UpdateToolTip()
+{
+    if (!FToolTip)
+        return;
+    std::string tip = Hint().substr(0, Hint().find('|'));
+    TTTOOLINFOA ti{};
+    ti.cbSize = sizeof(ti);
+    ti.uFlags = TTF_IDISHWND;
+    ti.hwnd = FHandle;
+    ti.uId = reinterpret_cast<UINT_PTR>(FHandle);
+    ti.lpszText = tip.data();
+    SendMessageA(FToolTip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
+    SendMessageA(FToolTip, TTM_ACTIVATE, tip.empty() ? FALSE : TRUE, 0);
+}
+
 void TAdvGlowButton::SetAction(TAction* A)
 {
     if (FAction)
@@ -270,6 +301,7 @@ void TAdvGlowButton::SetAction(TAction* A)
     SetCaption(A->Caption());
     SetHint(A->Hint());
     SetEnabled(A->Enabled());
+    UpdateToolTip();
     if (ImageIndex < 0)
         ImageIndex = A->ImageIndex;
 }
@@ -277,6 +309,7 @@ void TAdvGlowButton::SetAction(TAction* A)
 void TAdvGlowButton::ActionChanged()
 {
     SetHint(FAction->Hint());
+    UpdateToolTip();
     SetEnabled(FAction->Enabled());
     Invalidate();
 }
@@ -344,6 +377,12 @@ LRESULT TAdvGlowButton::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
     case WM_MOUSELEAVE:
         FHot = false;
         Invalidate();
+        break;
+    case WM_DESTROY:
+        if (FToolTip) {
+            DestroyWindow(FToolTip);
+            FToolTip = nullptr;
+        }
         break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:

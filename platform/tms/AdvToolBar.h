@@ -94,7 +94,11 @@ public:
 protected:
     void Paint(HDC dc, const RECT& Dirty) override;
     LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
+    void CreateWindowHandleDone() override;
     [[nodiscard]] virtual bool DropDownMark() const { return false; }
+    // Shows the short hint (the part before "|") as the button's tooltip.
+    void UpdateToolTip();
+    HWND FToolTip = nullptr;
     bool FHot = false;
     bool FDown = false;
 private:

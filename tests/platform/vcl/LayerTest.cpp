@@ -109,6 +109,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"Abort", [] { throw EAbort(); }, false, ""}),
     [](const auto& info) { return std::string(info.param.Label); });
 
+TEST_F(LayerTest, AFaultOutsideTheHandlersGetsALastChanceReport)
+{
+    const std::vector<std::string> arguments = Application->Arguments;
+    Application->Initialize();
+    Application->Arguments = arguments;
+    LPTOP_LEVEL_EXCEPTION_FILTER filter = SetUnhandledExceptionFilter(nullptr);
+    SetUnhandledExceptionFilter(filter);
+    ASSERT_NE(filter, nullptr);
+
+    EXCEPTION_RECORD record{};
+    record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+    record.ExceptionAddress = reinterpret_cast<void*>(0x1234);
+    CONTEXT context{};
+    EXCEPTION_POINTERS pointers{&record, &context};
+    std::vector<TMessageBoxWatcher::Box> boxes;
+    LONG answer;
+    {
+        TMessageBoxWatcher watcher;
+        answer = filter(&pointers);
+        boxes = watcher.Boxes();
+    }
+    EXPECT_EQ(answer, EXCEPTION_EXECUTE_HANDLER);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, "Layer Test");
+    EXPECT_NE(boxes[0].Text().find("C0000005"), std::string::npos) << boxes[0].Text();
+    SetUnhandledExceptionFilter(nullptr);
+}
+
 // ---- shortcuts -------------------------------------------------------------------------------
 
 TEST_F(LayerTest, ShortCutTextNamesModifiersAndKeys)
