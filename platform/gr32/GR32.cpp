@@ -1,6 +1,7 @@
 #include "gr32/GR32.h"
 
 #include <algorithm>
+#include <new>
 
 #include "sysutils/SysUtils.h"
 
@@ -26,6 +27,19 @@ size_t CheckedArea(int width, int height)
     if (width < 0 || height < 0)
         throw ERangeError();
     return size_t(width) * size_t(height);
+}
+
+// Resizes v to n elements of value, reporting a failure as the platform's out-of-memory error.
+template <class T>
+void AssignOrFail(std::vector<T>& v, size_t n, T value)
+{
+    if (n > v.max_size())
+        throw EOutOfMemory();
+    try {
+        v.assign(n, value);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
 }
 
 #ifdef _WIN32
@@ -67,7 +81,7 @@ void TBitmap32::SetSize(int width, int height)
         width = 0;
         height = 0;
     }
-    FBits.assign(area, 0);
+    AssignOrFail(FBits, area, decltype(FBits)::value_type(0));
     FWidth = width;
     FHeight = height;
 }
@@ -77,7 +91,7 @@ void TBitmap32::Assign(const TBitmap32& src)
     if (this == &src)
         return;
     if (FWidth != src.FWidth || FHeight != src.FHeight) {
-        FBits.resize(src.FBits.size());
+        AssignOrFail(FBits, src.FBits.size(), TColor32(0));
         FWidth = src.FWidth;
         FHeight = src.FHeight;
     }
@@ -151,7 +165,7 @@ void TByteMap::SetSize(int width, int height)
         width = 0;
         height = 0;
     }
-    FBits.assign(area, 0);
+    AssignOrFail(FBits, area, decltype(FBits)::value_type(0));
     FWidth = width;
     FHeight = height;
 }
