@@ -559,6 +559,14 @@ HGLOBAL AsGlobal(void* h)
 {
     return static_cast<HGLOBAL>(h);
 }
+
+// Frees a block the plug-in left to the host (its parameters or its data cell). The data cell may hold
+// anything a plug-in chose to keep there; a value the system does not know as a block is left alone.
+void FreePluginBlock(void* h) noexcept
+{
+    if (h && GlobalFlags(AsGlobal(h)) != GMEM_INVALID_HANDLE)
+        GlobalFree(AsGlobal(h));
+}
 }  // namespace
 
 OSErr PI_CALL AllocateBufferProc(int32_t Size, BufferID* BufferIDOut)
@@ -727,10 +735,8 @@ TPSFilterHost::TPSFilterHost() : SourceBitmap(std::make_unique<TBitmap32>())
 
 TPSFilterHost::~TPSFilterHost()
 {
-    if (FilterRecord.parameters)
-        GlobalFree(AsGlobal(FilterRecord.parameters));
-    if (PluginData)
-        GlobalFree(reinterpret_cast<HGLOBAL>(PluginData));
+    FreePluginBlock(FilterRecord.parameters);
+    FreePluginBlock(reinterpret_cast<void*>(PluginData));
     InBuffer.Free();
     OutBuffer.Free();
     MaskBuffer.Free();
@@ -959,11 +965,9 @@ void TPSFilterHost::RunSelectors()
     if (ExecuteLastFilter) {
         FilterRecord.parameters = LastParameters;
     } else {
-        if (LastParameters)
-            GlobalFree(AsGlobal(LastParameters));
+        FreePluginBlock(LastParameters);
         LastParameters = nullptr;
-        if (PluginData)
-            GlobalFree(reinterpret_cast<HGLOBAL>(PluginData));
+        FreePluginBlock(reinterpret_cast<void*>(PluginData));
         PluginData = 0;
         CheckResult(CallEntry(filterSelectorParameters));
         AbortTest();

@@ -94,6 +94,20 @@ TEST_F(HostTest, ParametersAndDataHandlesServeLastFilterAndAreFreedByNextRun)
     EXPECT_EQ(atParameters[1], Seen(nullptr, 0));
 }
 
+TEST_F(HostTest, DataCellValueThatIsNoBlockIsLeftAlone)
+{
+    LoadScripted();
+    Handler = [&](int16_t sel, FilterRecord&, intptr_t* data) -> int16_t {
+        if (sel == P)
+            *data = 0x1230;  // some plug-ins keep a number of their own here
+        return 0;
+    };
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Host->GetPluginData(), 0x1230);
+    ASSERT_TRUE(Run());  // frees nothing it does not know, and goes on
+    EXPECT_EQ(Selectors.size(), 8u);
+}
+
 struct CancelCase {
     const char* Name;
     int16_t Selector;   // selector that answers Code (or sets the abort flag)
