@@ -320,6 +320,52 @@ TEST_F(MainFormTest, CtrlVRunsThePasteActionOnceAndNoMainMenuItem)
     EXPECT_EQ(menuClicks, 0);
 }
 
+// ---- drop-down buttons -------------------------------------------------------------------------
+
+struct DropDownCase {
+    const char* Button;
+    const char* FirstItem;
+};
+
+class DropDownTest : public MainFormTest, public ::testing::WithParamInterface<DropDownCase> {};
+
+TEST_P(DropDownTest, AClickOpensTheMenuAndRunsThePickedItem)
+{
+    Form->Show();
+    SetActiveWindow(Form->Handle());
+    DrainMessages();
+    auto* button = dynamic_cast<TAdvGlowMenuButton*>(Form->FindComponent(GetParam().Button));
+    ASSERT_NE(button, nullptr);
+    // The first enabled item, and how many arrow presses reach it (disabled items are stepped on too).
+    TMenuItem* first = nullptr;
+    int downs = 0;
+    for (int i = 0; i < button->DropDownMenu->Items()->Count() && !first; ++i) {
+        TMenuItem* item = button->DropDownMenu->Items()->Items(i);
+        if (item->IsLine())
+            continue;
+        ++downs;
+        if (item->Enabled())
+            first = item;
+    }
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Caption(), GetParam().FirstItem);
+    int picked = 0;
+    first->OnClick = [&](TObject*) { ++picked; };
+    // The keys wait in the queue; the menu's own loop takes them once it shows.
+    for (int i = 0; i < downs; ++i)
+        PostMessageA(Form->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageA(Form->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+    SendMessageA(button->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    SendMessageA(button->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    DrainMessages();
+    EXPECT_EQ(picked, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, DropDownTest,
+                         ::testing::Values(DropDownCase{"AdvGlowMenuButton3", "Rotate Left 90 Degrees"},
+                                           DropDownCase{"AdvGlowMenuButton2", "&Get More Plugin Filters..."},
+                                           DropDownCase{"AdvGlowMenuButton1", "&Talvenor Website"}));
+
 // ---- closing -----------------------------------------------------------------------------------
 
 TEST_F(MainFormTest, ExitEndsTheLoopAndStopsAcceptingDroppedFiles)
