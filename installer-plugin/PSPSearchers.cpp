@@ -1,3 +1,4 @@
+#include <cstring>
 #include <vector>
 
 #include "ExceptionBox.h"
@@ -10,9 +11,11 @@ namespace {
 constexpr const char* kPSPHost = "Paint Shop Pro";
 constexpr std::size_t kJascBufferSize = 512;
 
-// "Paint Shop Pro" followed by one separator and at least one character of version.
-bool isJascVersionKey(const std::string& name) {
-    return name.size() >= 16 && name.compare(0, 14, kPSPHost) == 0;
+// "Paint Shop Pro" followed by one separator and at least one character of
+// version. Tested on the name as enumerated, so that nothing is allocated for
+// a name that is not taken.
+bool isJascVersionKey(const char* name, std::size_t length) {
+    return length >= 16 && std::memcmp(name, kPSPHost, 14) == 0;
 }
 
 // Reads the folder values of one Jasc version key into `result`.
@@ -56,9 +59,12 @@ PSPlugDirs GetPSPDirectories(bool single) {
             if (RegEnumKeyExA(jasc.get(), index, buffer.data(), &size, nullptr, nullptr, nullptr,
                               nullptr) != ERROR_SUCCESS)
                 break;
-            const std::string name(buffer.data(), size < buffer.size() ? size : buffer.size());
-            if (!isJascVersionKey(name)) continue;
+            const std::size_t length = size < buffer.size() ? size : buffer.size();
+            if (!isJascVersionKey(buffer.data(), length)) continue;
+            // Everything done for a taken version, copying its name included,
+            // fails on its own: the walk goes on with the next one.
             try {
+                const std::string name(buffer.data(), length);
                 readJascVersion(result, jasc.get(), name, single, buffer);
             } catch (...) {
                 showExceptionBox("Jasc Section");

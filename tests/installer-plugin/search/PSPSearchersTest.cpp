@@ -81,7 +81,8 @@ TEST_F(PSPTest, ValuesOver512BytesArePassedOver) {
 }
 
 // A failure inside one version's work is reported as "Jasc Section"; the
-// entries made so far stay and the walk goes on with the next version.
+// entries made so far stay and the walk goes on with the next version. Only
+// the walk's own set-up can fail outside a version, before anything is found.
 TEST_F(PSPTest, JascSectionFailureKeepsEntriesAndGoesOn) {
     setJasc("Paint Shop Pro 7", "Directory1", "C:\\Seven-with-a-long-folder-name");
     setJasc("Paint Shop Pro 8", "Directory1", "C:\\Eight-with-a-long-folder-name");
@@ -91,6 +92,8 @@ TEST_F(PSPTest, JascSectionFailureKeepsEntriesAndGoesOn) {
                                 const std::vector<SeenBox> shown = takeBoxes();
                                 if (!fired) return;
                                 ASSERT_EQ(shown.size(), 1u) << "failure " << n;
+                                if (shown[0].caption == "C++ Exception: GetPSPDirectories")
+                                    EXPECT_TRUE(found.empty()) << "failure " << n;
                                 if (shown[0].caption == "C++ Exception: Jasc Section" &&
                                     foldersOf(found) == std::vector<std::string>{"C:\\Eight-with-a-long-folder-name\\"})
                                     sectionGoesOn = true;
