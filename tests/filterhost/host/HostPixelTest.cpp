@@ -375,3 +375,50 @@ TEST(PaintPump, QuitMessageIsPostedAgain)
     EXPECT_EQ(msg.message, UINT(WM_QUIT));
     EXPECT_EQ(msg.wParam, WPARAM(42));
 }
+
+namespace {
+int PaintCount = 0;
+
+LRESULT CALLBACK CountingWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_PAINT) {
+        ++PaintCount;
+        PAINTSTRUCT ps;
+        BeginPaint(wnd, &ps);
+        EndPaint(wnd, &ps);
+        return 0;
+    }
+    return DefWindowProcA(wnd, msg, wp, lp);
+}
+}  // namespace
+
+TEST_F(HostTest, DisplayOutputRepaintsViewsDuringRun)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &CountingWndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "HostTestView";
+    RegisterClassA(&wc);
+    HWND view = CreateWindowExA(0, "HostTestView", "view", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                wc.hInstance, nullptr);
+    ASSERT_NE(view, nullptr);
+    ShowWindow(view, SW_SHOWNOACTIVATE);
+    ProcessPaintMessages();  // the first paint of the new window
+    PaintCount = 0;
+    const int id = Image.SubscribeAreaChanged([&](const TRect&) { InvalidateRect(view, nullptr, FALSE); });
+    Host->DisplayOutput = true;
+    LoadScripted();
+    auto inverter = BandInverter(4);
+    std::vector<int> paintsAtContinue;
+    Handler = [&](int16_t sel, FilterRecord& rec, intptr_t* data) -> int16_t {
+        if (sel == C)
+            paintsAtContinue.push_back(PaintCount);
+        return inverter(sel, rec, data);
+    };
+    ASSERT_TRUE(Run());
+    Image.UnsubscribeAreaChanged(id);
+    DestroyWindow(view);
+    // The first band is written back when the second is requested; its repaint happens before that continue.
+    EXPECT_EQ(paintsAtContinue, (std::vector<int>{0, 1}));
+    EXPECT_EQ(PaintCount, 2);
+}
