@@ -1,0 +1,259 @@
+#include "TVResize.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace {
+
+template <class T>
+T* Place(TForm* Form, int Left, int Top, int Width, int Height)
+{
+    auto* c = new T(Form);
+    c->SetBounds(Left, Top, Width, Height);
+    c->SetParent(Form);
+    return c;
+}
+
+[[nodiscard]] int LimitSide(int V) { return std::clamp(V, TTVResize::MinSide, TTVResize::MaxSide); }
+
+// Backspace and digits pass; everything else is swallowed.
+void DigitsOnly(char& Key)
+{
+    if (Key != '\b' && (Key < '0' || Key > '9'))
+        Key = 0;
+}
+
+// Rewrites the edit only when its text differs, so that the caret of an edit being typed in stays
+// where it is when the number it shows does not change.
+void SetEditText(TEdit* Edit, int Value)
+{
+    const std::string text = std::to_string(Value);
+    if (Edit->Text() != text)
+        Edit->SetText(text);
+}
+
+}  // namespace
+
+TTVResize::TTVResize(TComponent* AOwner) : TForm(AOwner)
+{
+    Name = "TVResize";
+    SetCaption("Resize Image");
+    SetBorderStyle(bsSingle);
+    SetBorderIcons(0);
+    SetPosition(poOwnerFormCenter);
+    Font()->SetName("Tahoma");
+    Font()->SetHeight(-11);
+    SetClientSize(226, 146);
+
+    Label1 = Place<TLabel>(this, 15, 12, 32, 13);
+    Label1->SetAlignment(taRightJustify);
+    Label1->SetCaption("Width:");
+    ResizeWidthEdit = Place<TEdit>(this, 48, 8, 41, 21);
+    WidthUpDown = new TUpDown(this);
+    WidthUpDown->Min = MinSide;
+    WidthUpDown->Max = MaxSide;
+    WidthUpDown->Thousands = false;
+    WidthUpDown->SetParent(this);
+    WidthUpDown->SetAssociate(ResizeWidthEdit);
+
+    Label2 = Place<TLabel>(this, 118, 12, 35, 13);
+    Label2->SetAlignment(taRightJustify);
+    Label2->SetCaption("Height:");
+    ResizeHeightEdit = Place<TEdit>(this, 152, 8, 41, 21);
+    HeightUpDown = new TUpDown(this);
+    HeightUpDown->Min = MinSide;
+    HeightUpDown->Max = MaxSide;
+    HeightUpDown->Thousands = false;
+    HeightUpDown->SetParent(this);
+    HeightUpDown->SetAssociate(ResizeHeightEdit);
+
+    RadioGroup = Place<TGroupBox>(this, 16, 32, 193, 73);
+    KeepProportionsButton = Place<TRadioButton>(this, 28, 42, 170, 17);
+    KeepProportionsButton->SetCaption("Keep image proportions");
+    SquareImageButton = Place<TRadioButton>(this, 28, 61, 170, 17);
+    SquareImageButton->SetCaption("Make image square");
+    FreeResizeButton = Place<TRadioButton>(this, 28, 80, 170, 17);
+    FreeResizeButton->SetCaption("Resize (not to proportion)");
+    KeepProportionsButton->SetChecked(true);
+
+    OKButton = Place<TButton>(this, 32, 112, 75, 25);
+    OKButton->SetCaption("OK");
+    CancelButton = Place<TButton>(this, 120, 112, 75, 25);
+    CancelButton->SetCaption("Cancel");
+
+    ResizeWidthEdit->OnChange = [this](TObject* s) { ResizeWidthEditChange(s); };
+    ResizeWidthEdit->OnKeyPress = [this](TObject* s, char& k) { ResizeWidthEditKeyPress(s, k); };
+    ResizeWidthEdit->OnExit = [this](TObject* s) { ResizeWidthEditExit(s); };
+    WidthUpDown->OnClick = [this](TObject* s) { WidthUpDownClick(s); };
+    ResizeHeightEdit->OnChange = [this](TObject* s) { ResizeHeightEditChange(s); };
+    ResizeHeightEdit->OnKeyPress = [this](TObject* s, char& k) { ResizeHeightEditKeyPress(s, k); };
+    ResizeHeightEdit->OnExit = [this](TObject* s) { ResizeHeightEditExit(s); };
+    HeightUpDown->OnClick = [this](TObject* s) { HeightUpDownClick(s); };
+    KeepProportionsButton->OnClick = [this](TObject* s) { ProportionsChanged(s); };
+    SquareImageButton->OnClick = [this](TObject* s) { ProportionsChanged(s); };
+    OKButton->OnClick = [this](TObject* s) { OKButtonClick(s); };
+    CancelButton->OnClick = [this](TObject* s) { CancelButtonClick(s); };
+    OnActivate = [this](TObject* s) { FormActivate(s); };
+    Initialize(this);
+}
+
+void TTVResize::Initialize(TObject* Sender) { (void)Sender; }
+
+void TTVResize::ShowModalWithXY(int W, int H)
+{
+    FWidthEditLocked = true;
+    FHeightEditLocked = true;
+    FResult = false;
+    FOrigWidth = W;
+    FOrigHeight = H;
+    FWidth = W;
+    FHeight = H;
+    ShowModal();
+}
+
+void TTVResize::FormActivate(TObject* Sender)
+{
+    (void)Sender;
+    RefreshEdits();
+    FWidthEditLocked = false;
+    FHeightEditLocked = false;
+}
+
+void TTVResize::RefreshEdits()
+{
+    FWidthEditLocked = true;
+    FHeightEditLocked = true;
+    SetEditText(ResizeWidthEdit, FWidth);
+    SetEditText(ResizeHeightEdit, FHeight);
+    FWidthEditLocked = false;
+    FHeightEditLocked = false;
+}
+
+int TTVResize::ScaleOther(int Changed, int OtherOpening, int ChangedOpening, int Other)
+{
+    if (ChangedOpening == 0)
+        return Other;
+    const int64_t product = static_cast<int64_t>(Changed) * OtherOpening;  // exact in a double too
+    const int saved = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double rounded = std::nearbyint(static_cast<double>(product) / ChangedOpening);
+    std::fesetround(saved);
+    return static_cast<int>(std::clamp<double>(rounded, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+bool TTVResize::ParseSide(const std::string& Text, int& Value)
+{
+    if (Text.empty() || Text.size() > 10)
+        return false;
+    int64_t v = 0;
+    for (char c : Text) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > std::numeric_limits<int>::max())
+        return false;
+    Value = static_cast<int>(v);
+    return true;
+}
+
+void TTVResize::SetWidth(int V)
+{
+    if (V == FWidth)
+        return;
+    FWidth = LimitSide(V);
+    if (KeepProportionsButton->Checked())
+        FHeight = ScaleOther(FWidth, FOrigHeight, FOrigWidth, FHeight);
+    if (SquareImageButton->Checked())
+        FHeight = FWidth;
+    RefreshEdits();
+}
+
+void TTVResize::SetHeight(int V)
+{
+    if (V == FHeight)
+        return;
+    FHeight = LimitSide(V);
+    if (KeepProportionsButton->Checked())
+        FWidth = ScaleOther(FHeight, FOrigWidth, FOrigHeight, FWidth);
+    if (SquareImageButton->Checked())
+        FWidth = FHeight;
+    RefreshEdits();
+}
+
+void TTVResize::ProportionsChanged(TObject* Sender)
+{
+    (void)Sender;
+    if (KeepProportionsButton->Checked())
+        FWidth = ScaleOther(FHeight, FOrigWidth, FOrigHeight, FWidth);
+    else if (SquareImageButton->Checked())
+        FWidth = FHeight;
+    RefreshEdits();
+}
+
+void TTVResize::EditChanged(TEdit* Edit, bool& Locked, void (TTVResize::*Set)(int))
+{
+    if (Locked)
+        return;
+    int value = 0;
+    // Empty or not (yet) a whole number: the values stay until the text is one.
+    if (!ParseSide(Edit->Text(), value))
+        return;
+    Locked = true;
+    try {
+        (this->*Set)(value);
+    } catch (...) {
+        Locked = false;
+        throw;
+    }
+    Locked = false;
+}
+
+void TTVResize::ResizeWidthEditChange(TObject* Sender)
+{
+    (void)Sender;
+    EditChanged(ResizeWidthEdit, FWidthEditLocked, &TTVResize::SetWidth);
+}
+
+void TTVResize::ResizeHeightEditChange(TObject* Sender)
+{
+    (void)Sender;
+    EditChanged(ResizeHeightEdit, FHeightEditLocked, &TTVResize::SetHeight);
+}
+
+void TTVResize::ResizeWidthEditKeyPress(TObject* Sender, char& Key)
+{
+    (void)Sender;
+    DigitsOnly(Key);
+}
+
+void TTVResize::ResizeHeightEditKeyPress(TObject* Sender, char& Key)
+{
+    (void)Sender;
+    DigitsOnly(Key);
+}
+
+void TTVResize::ResizeWidthEditExit(TObject* Sender) { (void)Sender; }
+void TTVResize::ResizeHeightEditExit(TObject* Sender) { (void)Sender; }
+void TTVResize::WidthUpDownClick(TObject* Sender) { (void)Sender; }
+void TTVResize::HeightUpDownClick(TObject* Sender) { (void)Sender; }
+
+void TTVResize::OKButtonClick(TObject* Sender)
+{
+    (void)Sender;
+    FWidth = LimitSide(FWidth);
+    FHeight = LimitSide(FHeight);
+    FResult = true;
+    Close();
+}
+
+void TTVResize::CancelButtonClick(TObject* Sender)
+{
+    (void)Sender;
+    FResult = false;
+    Close();
+}
