@@ -48,6 +48,10 @@ public:
     void SetCaption(const std::string& v) override;
     // Redraws the buttons of a maximised MDI child (the form calls it when children change).
     void MDIChanged() { Invalidate(); }
+    // Where the minimise (0), restore (1) and close (2) buttons of a maximised MDI child are drawn.
+    [[nodiscard]] RECT MDIButtonRect(int Index);
+    // The active MDI child of the pager's form when it is maximised (and AutoMDIButtons is on).
+    [[nodiscard]] TForm* MaximizedChild();
 
 protected:
     void Paint(HDC dc, const RECT& Dirty) override;
@@ -55,8 +59,6 @@ protected:
     void AlignControls(TRect& Rect) override;
 private:
     void LayoutPages();
-    [[nodiscard]] TForm* MaximizedChild();
-    [[nodiscard]] RECT MDIButtonRect(int Index);
     std::vector<TAdvPage*> FPages;
     TAdvPage* FActive = nullptr;
     bool FCollapsed = false;

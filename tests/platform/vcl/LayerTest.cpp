@@ -309,6 +309,43 @@ TEST_F(LayerTest, MdiChildrenLiveInTheFrameAndCarryCustomControls)
     EXPECT_EQ(frame.ActiveMDIChild(), nullptr);
 }
 
+TEST_F(LayerTest, TheRibbonCarriesTheButtonsOfAMaximisedChild)
+{
+    TForm frame(nullptr);
+    frame.SetFormStyle(fsMDIForm);
+    frame.SetBounds(0, 0, 800, 600);
+    Application->SetMainForm(&frame);
+    auto* pager = new TAdvToolBarPager(&frame);
+    pager->SetAlign(alTop);
+    pager->SetParent(&frame);
+    frame.Show();
+    auto* child = new TForm(&frame);
+    child->SetFormStyle(fsMDIChild);
+    child->OnClose = [](TObject*, TCloseAction& a) { a = caFree; };
+    child->Show();
+    DrainMessages();
+    EXPECT_EQ(pager->MaximizedChild(), nullptr);
+
+    child->SetWindowState(wsMaximized);
+    DrainMessages();
+    ASSERT_EQ(pager->MaximizedChild(), child);
+    auto click = [&](int index) {
+        const RECT r = pager->MDIButtonRect(index);
+        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        SendMessageA(pager->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageA(pager->Handle(), WM_LBUTTONUP, 0, at);
+        DrainMessages();
+    };
+    click(1);   // restore
+    EXPECT_EQ(child->WindowState(), wsNormal);
+    EXPECT_EQ(pager->MaximizedChild(), nullptr);
+
+    child->SetWindowState(wsMaximized);
+    DrainMessages();
+    click(2);   // close
+    EXPECT_EQ(frame.MDIChildCount(), 0);
+}
+
 // ---- modal forms -----------------------------------------------------------------------------
 
 TEST_F(LayerTest, ShowModalReturnsTheModalResultOfTheButtonPressed)
