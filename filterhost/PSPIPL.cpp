@@ -35,15 +35,29 @@ struct TLibrary {
 
 using TResourceBytes = std::span<const std::uint8_t>;
 
-// The bytes of a resource of Module (possibly none); nullopt when it is missing or cannot be
-// loaded. Loaded resources live as long as the module; there is nothing to release.
+// Bytes of the loaded library image from At to its end (0 when At lies outside it). A damaged
+// resource directory may claim more bytes than the library holds.
+[[nodiscard]] std::size_t BytesLeftInImage(HMODULE Module, const std::uint8_t* At) noexcept {
+    const auto* Base = reinterpret_cast<const std::uint8_t*>(Module);
+    const auto* Dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(Base);
+    const auto* Nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(Base + Dos->e_lfanew);
+    const std::size_t ImageSize = Nt->OptionalHeader.SizeOfImage;
+    if (At < Base || At >= Base + ImageSize) return 0;
+    return static_cast<std::size_t>(Base + ImageSize - At);
+}
+
+// The bytes of a resource of Module (possibly none), never beyond the library's image; nullopt
+// when it is missing or cannot be loaded. Loaded resources live as long as the module; there is
+// nothing to release.
 [[nodiscard]] std::optional<TResourceBytes> ResourceBytes(HMODULE Module, LPCSTR Name, LPCSTR Type) {
     HRSRC Info = FindResourceA(Module, Name, Type);
     if (!Info) return std::nullopt;
     HGLOBAL Loaded = LoadResource(Module, Info);
     const void* Data = Loaded ? LockResource(Loaded) : nullptr;
     if (!Data) return std::nullopt;
-    return TResourceBytes{static_cast<const std::uint8_t*>(Data), SizeofResource(Module, Info)};
+    const auto* Bytes = static_cast<const std::uint8_t*>(Data);
+    const std::size_t Size = SizeofResource(Module, Info);
+    return TResourceBytes{Bytes, std::min(Size, BytesLeftInImage(Module, Bytes))};
 }
 
 [[nodiscard]] bool ResourceExists(HMODULE Module, LPCSTR Name, LPCSTR Type) {
