@@ -2,33 +2,10 @@
 
 #include "sysutils/SysUtils.h"
 
-#include <windows.h>
-
-#include <limits>
+#include <algorithm>
 
 namespace ImageFiles {
 namespace {
-
-class THandle {
-public:
-    explicit THandle(HANDLE h) : FHandle(h) {}
-    THandle(const THandle&) = delete;
-    THandle& operator=(const THandle&) = delete;
-    ~THandle() { Close(); }
-    [[nodiscard]] HANDLE Get() const { return FHandle; }
-    [[nodiscard]] bool Valid() const { return FHandle != INVALID_HANDLE_VALUE; }
-    bool Close()
-    {
-        if (!Valid())
-            return true;
-        const bool ok = CloseHandle(FHandle) != 0;
-        FHandle = INVALID_HANDLE_VALUE;
-        return ok;
-    }
-
-private:
-    HANDLE FHandle;
-};
 
 std::string FolderOf(const std::string& fileName)
 {
@@ -46,6 +23,8 @@ std::string FolderOf(const std::string& fileName)
     throw Exception(Format("%s \"%s\": %s", what, name.c_str(), SystemErrorText(code).c_str()));
 }
 
+constexpr size_t MaxChunk = size_t(1) << 30;
+
 }  // namespace
 
 std::string SystemErrorText(unsigned long code)
@@ -60,58 +39,87 @@ std::string SystemErrorText(unsigned long code)
     return buffer;
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& fileName)
+TInputFile::TInputFile(const std::string& fileName) : FName(fileName)
 {
-    THandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.Valid())
+    FHandle = CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (FHandle == INVALID_HANDLE_VALUE)
         RaiseLastError("cannot open", fileName);
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.Get(), &size))
-        RaiseLastError("cannot read the size of", fileName);
-    if (size.QuadPart > static_cast<LONGLONG>(std::numeric_limits<size_t>::max() / 2))
-        throw Exception(Format("\"%s\" is too large to load", fileName.c_str()));
-    std::vector<uint8_t> data(static_cast<size_t>(size.QuadPart));
+}
+
+TInputFile::~TInputFile()
+{
+    CloseHandle(FHandle);
+}
+
+size_t TInputFile::Read(void* buffer, size_t count)
+{
     size_t done = 0;
-    while (done < data.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
+    while (done < count) {
+        const auto chunk = static_cast<DWORD>(std::min(count - done, MaxChunk));
         DWORD got = 0;
-        if (!ReadFile(file.Get(), data.data() + done, chunk, &got, nullptr))
-            RaiseLastError("cannot read", fileName);
+        if (!ReadFile(FHandle, static_cast<uint8_t*>(buffer) + done, chunk, &got, nullptr))
+            RaiseLastError("cannot read", FName);
         if (got == 0)
-            break;  // the file shrank while being read
+            break;
         done += got;
     }
-    data.resize(done);
+    return done;
+}
+
+std::vector<uint8_t> TInputFile::ReadRest()
+{
+    LARGE_INTEGER size{}, position{}, zero{};
+    if (!GetFileSizeEx(FHandle, &size) || !SetFilePointerEx(FHandle, zero, &position, FILE_CURRENT))
+        RaiseLastError("cannot read", FName);
+    const LONGLONG rest = std::max<LONGLONG>(0, size.QuadPart - position.QuadPart);
+    if (static_cast<unsigned long long>(rest) > SIZE_MAX / 2)
+        throw Exception(Format("\"%s\" is too large to load", FName.c_str()));
+    std::vector<uint8_t> data(static_cast<size_t>(rest));
+    data.resize(Read(data.data(), data.size()));
     return data;
 }
 
-void WriteFileReplacing(const std::string& fileName, const void* data, size_t size)
+void TOutputFile::Write(const void* data, size_t count)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (done < count) {
+        const auto chunk = static_cast<DWORD>(std::min(count - done, MaxChunk));
+        DWORD wrote = 0;
+        if (!WriteFile(FHandle, bytes + done, chunk, &wrote, nullptr) || wrote == 0)
+            RaiseLastError("cannot write", FName);
+        done += wrote;
+    }
+}
+
+void WriteFileReplacing(const std::string& fileName, const std::function<void(TOutputFile&)>& produce)
 {
     char temp[MAX_PATH + 1] = {};
     const std::string folder = FolderOf(fileName);
     if (GetTempFileNameA(folder.c_str(), "orv", 0, temp) == 0)
         RaiseLastError("cannot create a temporary file in", folder);
     const std::string tempName = temp;
+    HANDLE handle = CreateFileA(tempName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        DeleteFileA(tempName.c_str());
+        SetLastError(code);
+        RaiseLastError("cannot write", tempName);
+    }
     try {
-        THandle file(CreateFileA(tempName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                 nullptr));
-        if (!file.Valid())
-            RaiseLastError("cannot write", tempName);
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        size_t done = 0;
-        while (done < size) {
-            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
-            DWORD wrote = 0;
-            if (!WriteFile(file.Get(), bytes + done, chunk, &wrote, nullptr) || wrote == 0)
-                RaiseLastError("cannot write", tempName);
-            done += wrote;
-        }
-        if (!file.Close())
+        TOutputFile out(handle, tempName);
+        produce(out);
+        const HANDLE closing = handle;
+        handle = INVALID_HANDLE_VALUE;
+        if (!CloseHandle(closing))
             RaiseLastError("cannot write", tempName);
         if (!MoveFileExA(tempName.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             RaiseLastError("cannot replace", fileName);
     } catch (...) {
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
         DeleteFileA(tempName.c_str());
         throw;
     }

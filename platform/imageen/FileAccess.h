@@ -1,21 +1,54 @@
-// Whole-file reading and crash-safe writing for the image-file component.
+// File access for the image-file component: a sequential reader, and a writer that replaces the
+// target only once the new file is complete.
 #pragma once
+
+#include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace ImageFiles {
 
-// The file's bytes; throws Exception with the system's reason when it cannot be read.
-[[nodiscard]] std::vector<uint8_t> ReadWholeFile(const std::string& fileName);
-
-// Writes the bytes to a temporary file beside fileName and then moves it over fileName, so a
-// write that fails leaves an existing file of that name as it was. Throws Exception on failure.
-void WriteFileReplacing(const std::string& fileName, const void* data, size_t size);
-
-// The system's text for a Win32 error code, without the trailing line break.
+// The system's text for a Win32 error code, without the trailing line break and full stop.
 [[nodiscard]] std::string SystemErrorText(unsigned long code);
+
+// Reads a file from the start; every failure throws Exception with the system's reason.
+class TInputFile {
+public:
+    explicit TInputFile(const std::string& fileName);
+    TInputFile(const TInputFile&) = delete;
+    TInputFile& operator=(const TInputFile&) = delete;
+    ~TInputFile();
+
+    // Up to count bytes; fewer only at the end of the file (0 there).
+    size_t Read(void* buffer, size_t count);
+    // Everything from the current position to the end.
+    [[nodiscard]] std::vector<uint8_t> ReadRest();
+    [[nodiscard]] const std::string& FileName() const { return FName; }
+
+private:
+    std::string FName;
+    HANDLE FHandle = INVALID_HANDLE_VALUE;
+};
+
+// Writes a new file; every failure throws Exception with the system's reason.
+class TOutputFile {
+public:
+    void Write(const void* data, size_t count);
+
+private:
+    friend void WriteFileReplacing(const std::string&, const std::function<void(TOutputFile&)>&);
+    explicit TOutputFile(HANDLE handle, std::string name) : FHandle(handle), FName(std::move(name)) {}
+    HANDLE FHandle;
+    std::string FName;
+};
+
+// Lets produce write a temporary file beside fileName, then moves it over fileName. Whatever fails
+// (produce throwing included), the temporary file is removed and an existing file of that name is
+// left as it was.
+void WriteFileReplacing(const std::string& fileName, const std::function<void(TOutputFile&)>& produce);
 
 }  // namespace ImageFiles

@@ -34,29 +34,35 @@ std::string UnknownFormatReason(const std::string& fileName)
     return Format("the extension \"%s\" names no supported image format", ext.c_str());
 }
 
-void Decode(TFormat format, const TBytes& data, TBitmap32& bitmap)
+void Decode(TFormat format, ImageFiles::TInputFile& in, TBitmap32& bitmap)
 {
     switch (format) {
+    case TFormat::Jpeg: DecodeJpeg(in, bitmap); return;
+    case TFormat::Png: DecodePng(in, bitmap); return;
+    case TFormat::Unknown: return;
+    default: break;
+    }
+    const TBytes data = in.ReadRest();
+    switch (format) {
     case TFormat::Bmp: DecodeBmp(data.data(), data.size(), bitmap); break;
-    case TFormat::Jpeg: DecodeJpeg(data.data(), data.size(), bitmap); break;
-    case TFormat::Png: DecodePng(data.data(), data.size(), bitmap); break;
     case TFormat::Jp2: DecodeJpeg2000(data.data(), data.size(), false, bitmap); break;
     case TFormat::J2k: DecodeJpeg2000(data.data(), data.size(), true, bitmap); break;
-    case TFormat::Unknown: break;
+    default: break;
     }
 }
 
-TBytes Encode(TFormat format, const TBitmap32& bitmap, int quality)
+void Encode(TFormat format, const TBitmap32& bitmap, int quality, ImageFiles::TOutputFile& out)
 {
+    TBytes data;
     switch (format) {
-    case TFormat::Bmp: return EncodeBmp(bitmap);
-    case TFormat::Jpeg: return EncodeJpeg(bitmap, quality);
-    case TFormat::Png: return EncodePng(bitmap);
-    case TFormat::Jp2: return EncodeJpeg2000(bitmap, false);
-    case TFormat::J2k: return EncodeJpeg2000(bitmap, true);
-    case TFormat::Unknown: break;
+    case TFormat::Jpeg: EncodeJpeg(bitmap, quality, out); return;
+    case TFormat::Png: EncodePng(bitmap, out); return;
+    case TFormat::Bmp: data = EncodeBmp(bitmap); break;
+    case TFormat::Jp2: data = EncodeJpeg2000(bitmap, false); break;
+    case TFormat::J2k: data = EncodeJpeg2000(bitmap, true); break;
+    case TFormat::Unknown: return;
     }
-    return {};
+    out.Write(data.data(), data.size());
 }
 
 }  // namespace
@@ -69,8 +75,8 @@ void TImageEnIO::LoadFromFile(const std::string& FileName)
     if (format == TFormat::Unknown)
         throw EImageEnIOError(FileName, UnknownFormatReason(FileName), false);
     try {
-        const TBytes data = ImageFiles::ReadWholeFile(FileName);
-        Decode(format, data, *FBitmap);
+        ImageFiles::TInputFile in(FileName);
+        Decode(format, in, *FBitmap);
     } catch (const EOutOfMemory&) {
         FBitmap->SetSize(0, 0);
         throw;
@@ -92,8 +98,8 @@ void TImageEnIO::SaveToFile(const std::string& FileName)
     if (format == TFormat::Unknown)
         throw EImageEnIOError(FileName, UnknownFormatReason(FileName), true);
     try {
-        const TBytes data = Encode(format, *FBitmap, FJpegQuality);
-        ImageFiles::WriteFileReplacing(FileName, data.data(), data.size());
+        ImageFiles::WriteFileReplacing(FileName,
+                                       [&](ImageFiles::TOutputFile& out) { Encode(format, *FBitmap, FJpegQuality, out); });
     } catch (const EOutOfMemory&) {
         throw;
     } catch (const std::bad_alloc&) {

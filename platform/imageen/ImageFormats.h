@@ -1,10 +1,11 @@
 // The codecs behind TImageEnIO. Each decoder checks the data's signature first, fills the bitmap
 // (alpha 255 where the format has none) and throws EImageFormatError naming what is wrong; each
-// encoder writes 24 bits per pixel (alpha dropped) into memory, so nothing reaches the disk unless
-// encoding succeeded.
+// encoder writes 24 bits per pixel (alpha dropped). JPEG and PNG stream from and to the file;
+// the others work on whole files in memory.
 #pragma once
 
 #include "gr32/GR32.h"
+#include "imageen/FileAccess.h"
 #include "sysutils/SysUtils.h"
 
 #include <cstddef>
@@ -37,11 +38,11 @@ void CheckDimensions(int64_t width, int64_t height, const char* formatName);
 void DecodeBmp(const uint8_t* data, size_t size, TBitmap32& bitmap);
 [[nodiscard]] TBytes EncodeBmp(const TBitmap32& bitmap);
 
-void DecodeJpeg(const uint8_t* data, size_t size, TBitmap32& bitmap);
-[[nodiscard]] TBytes EncodeJpeg(const TBitmap32& bitmap, int quality);
+void DecodeJpeg(ImageFiles::TInputFile& in, TBitmap32& bitmap);
+void EncodeJpeg(const TBitmap32& bitmap, int quality, ImageFiles::TOutputFile& out);
 
-void DecodePng(const uint8_t* data, size_t size, TBitmap32& bitmap);
-[[nodiscard]] TBytes EncodePng(const TBitmap32& bitmap);
+void DecodePng(ImageFiles::TInputFile& in, TBitmap32& bitmap);
+void EncodePng(const TBitmap32& bitmap, ImageFiles::TOutputFile& out);
 
 // JP2 boxes (codeStream false: .jp2) or a bare J2K code stream (codeStream true). Encoding is lossless.
 void DecodeJpeg2000(const uint8_t* data, size_t size, bool codeStream, TBitmap32& bitmap);

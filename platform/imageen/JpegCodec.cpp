@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -45,6 +46,98 @@ void InstallErrorManager(TJpegError& error)
     error.Message[0] = '\0';
 }
 
+constexpr size_t StreamBufferSize = 64 * 1024;
+
+// Reads the file in chunks as libjpeg asks. An I/O failure is kept as text and ends decoding
+// through ERREXIT; running out of data inserts an end marker and warns (which we treat as fatal).
+struct TJpegSource {
+    jpeg_source_mgr Manager{};
+    ImageFiles::TInputFile* File = nullptr;
+    char Failure[JMSG_LENGTH_MAX] = {};
+    JOCTET Buffer[StreamBufferSize];
+};
+
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+boolean FillInput(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<TJpegSource*>(cinfo->src);
+    size_t got = 0;
+    bool failed = false;
+    try {  // no C++ exception may cross libjpeg's frames
+        got = src->File->Read(src->Buffer, sizeof src->Buffer);
+    } catch (const std::exception& e) {
+        std::snprintf(src->Failure, sizeof src->Failure, "%s", e.what());
+        failed = true;
+    }
+    if (failed)
+        ERREXIT(cinfo, JERR_FILE_READ);
+    if (got == 0) {
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->Buffer[0] = 0xFF;
+        src->Buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    src->Manager.next_input_byte = src->Buffer;
+    src->Manager.bytes_in_buffer = got;
+    return TRUE;
+}
+
+void SkipInput(j_decompress_ptr cinfo, long count)
+{
+    jpeg_source_mgr* src = cinfo->src;
+    if (count <= 0)
+        return;
+    while (count > static_cast<long>(src->bytes_in_buffer)) {
+        count -= static_cast<long>(src->bytes_in_buffer);
+        FillInput(cinfo);
+    }
+    src->next_input_byte += count;
+    src->bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+// Writes libjpeg's output to the file in chunks.
+struct TJpegDestination {
+    jpeg_destination_mgr Manager{};
+    ImageFiles::TOutputFile* File = nullptr;
+    char Failure[JMSG_LENGTH_MAX] = {};
+    JOCTET Buffer[StreamBufferSize];
+};
+
+void InitDestination(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<TJpegDestination*>(cinfo->dest);
+    dest->Manager.next_output_byte = dest->Buffer;
+    dest->Manager.free_in_buffer = sizeof dest->Buffer;
+}
+
+void WriteOut(j_compress_ptr cinfo, size_t count)
+{
+    auto* dest = reinterpret_cast<TJpegDestination*>(cinfo->dest);
+    bool failed = false;
+    try {
+        dest->File->Write(dest->Buffer, count);
+    } catch (const std::exception& e) {
+        std::snprintf(dest->Failure, sizeof dest->Failure, "%s", e.what());
+        failed = true;
+    }
+    if (failed)
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
+boolean EmptyOutput(j_compress_ptr cinfo)
+{
+    WriteOut(cinfo, StreamBufferSize);
+    InitDestination(cinfo);
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo)
+{
+    WriteOut(cinfo, StreamBufferSize - cinfo->dest->free_in_buffer);
+}
+
 constexpr int RowBatch = 16;
 
 // CMYK and YCCK files: libjpeg gives CMYK, converted here (Adobe's files store the inks inverted).
@@ -64,12 +157,10 @@ void ConvertCmykRow(const JSAMPLE* in, TColor32* out, int width, bool inverted)
 }
 
 // Returns false with error.Message set when libjpeg gave up.
-bool Decode(jpeg_decompress_struct& cinfo, TJpegError& error, const uint8_t* data, size_t size, TBitmap32& bitmap,
-            std::vector<JSAMPLE>& cmykRow)
+bool Decode(jpeg_decompress_struct& cinfo, TJpegError& error, TBitmap32& bitmap, std::vector<JSAMPLE>& cmykRow)
 {
     if (setjmp(error.Jump))
         return false;
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;  // BGRA output fills alpha with 255
@@ -97,12 +188,10 @@ bool Decode(jpeg_decompress_struct& cinfo, TJpegError& error, const uint8_t* dat
     return true;
 }
 
-bool Encode(jpeg_compress_struct& cinfo, TJpegError& error, const TBitmap32& bitmap, int quality,
-            unsigned char** buffer, unsigned long* length)
+bool Encode(jpeg_compress_struct& cinfo, TJpegError& error, const TBitmap32& bitmap, int quality)
 {
     if (setjmp(error.Jump))
         return false;
-    jpeg_mem_dest(&cinfo, buffer, length);
     cinfo.image_width = static_cast<JDIMENSION>(bitmap.Width());
     cinfo.image_height = static_cast<JDIMENSION>(bitmap.Height());
     cinfo.input_components = 4;
@@ -124,50 +213,69 @@ bool Encode(jpeg_compress_struct& cinfo, TJpegError& error, const TBitmap32& bit
 
 }  // namespace
 
-void DecodeJpeg(const uint8_t* data, size_t size, TBitmap32& bitmap)
+void DecodeJpeg(ImageFiles::TInputFile& in, TBitmap32& bitmap)
 {
-    if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF)
+    auto source = std::make_unique<TJpegSource>();
+    source->File = &in;
+    const size_t first = in.Read(source->Buffer, sizeof source->Buffer);
+    if (first < 3 || source->Buffer[0] != 0xFF || source->Buffer[1] != 0xD8 || source->Buffer[2] != 0xFF)
         throw EImageFormatError("the file does not hold JPEG data");
+    source->Manager.init_source = InitSource;
+    source->Manager.fill_input_buffer = FillInput;
+    source->Manager.skip_input_data = SkipInput;
+    source->Manager.resync_to_restart = jpeg_resync_to_restart;
+    source->Manager.term_source = TermSource;
+    source->Manager.next_input_byte = source->Buffer;
+    source->Manager.bytes_in_buffer = first;
+
     jpeg_decompress_struct cinfo{};
     TJpegError error{};
     std::vector<JSAMPLE> cmykRow;
     InstallErrorManager(error);
     cinfo.err = &error.Manager;
     jpeg_create_decompress(&cinfo);
+    cinfo.src = &source->Manager;
     bool ok = false;
     try {
-        ok = Decode(cinfo, error, data, size, bitmap, cmykRow);
+        ok = Decode(cinfo, error, bitmap, cmykRow);
     } catch (...) {
+        cinfo.src = nullptr;
         jpeg_destroy_decompress(&cinfo);
         bitmap.SetSize(0, 0);
         throw;
     }
+    cinfo.src = nullptr;  // ours, not libjpeg's to free
     jpeg_destroy_decompress(&cinfo);
     if (!ok) {
         bitmap.SetSize(0, 0);
+        if (source->Failure[0])
+            throw Exception(source->Failure);
         throw EImageFormatError(Format("the JPEG data is damaged: %s", error.Message));
     }
 }
 
-TBytes EncodeJpeg(const TBitmap32& bitmap, int quality)
+void EncodeJpeg(const TBitmap32& bitmap, int quality, ImageFiles::TOutputFile& out)
 {
     CheckDimensions(bitmap.Width(), bitmap.Height(), "JPEG");
+    auto destination = std::make_unique<TJpegDestination>();
+    destination->File = &out;
+    destination->Manager.init_destination = InitDestination;
+    destination->Manager.empty_output_buffer = EmptyOutput;
+    destination->Manager.term_destination = TermDestination;
     jpeg_compress_struct cinfo{};
     TJpegError error{};
-    unsigned char* buffer = nullptr;
-    unsigned long length = 0;
     InstallErrorManager(error);
     cinfo.err = &error.Manager;
     jpeg_create_compress(&cinfo);
-    const bool ok = Encode(cinfo, error, bitmap, std::clamp(quality, 1, 100), &buffer, &length);
+    cinfo.dest = &destination->Manager;
+    const bool ok = Encode(cinfo, error, bitmap, std::clamp(quality, 1, 100));
+    cinfo.dest = nullptr;
     jpeg_destroy_compress(&cinfo);
-    struct TFree {
-        unsigned char* P;
-        ~TFree() { std::free(P); }
-    } release{buffer};
-    if (!ok)
+    if (!ok) {
+        if (destination->Failure[0])
+            throw Exception(destination->Failure);
         throw EImageFormatError(Format("the JPEG encoder failed: %s", error.Message));
-    return TBytes(buffer, buffer + length);
+    }
 }
 
 }  // namespace ImageFormats

@@ -10,10 +10,8 @@ namespace ImageFormats {
 namespace {
 
 struct TPngContext {
-    const uint8_t* Data = nullptr;
-    size_t Size = 0;
-    size_t Position = 0;
-    TBytes* Output = nullptr;
+    ImageFiles::TInputFile* In = nullptr;
+    ImageFiles::TOutputFile* Out = nullptr;
     char Message[256] = {};
 };
 
@@ -26,26 +24,34 @@ void OnError(png_structp png, png_const_charp message)
 
 void OnWarning(png_structp, png_const_charp) {}
 
+// No C++ exception may cross libpng's frames: I/O failures become png_error with their text.
 void ReadData(png_structp png, png_bytep out, png_size_t length)
 {
     auto* context = static_cast<TPngContext*>(png_get_io_ptr(png));
-    if (length > context->Size - context->Position)
+    size_t got = 0;
+    char failure[256] = {};
+    try {
+        got = context->In->Read(out, length);
+    } catch (const std::exception& e) {
+        std::snprintf(failure, sizeof failure, "%s", e.what());
+    }
+    if (failure[0])
+        png_error(png, failure);
+    if (got < length)
         png_error(png, "the file ends too early (truncated)");
-    std::memcpy(out, context->Data + context->Position, length);
-    context->Position += length;
 }
 
 void WriteData(png_structp png, png_bytep data, png_size_t length)
 {
     auto* context = static_cast<TPngContext*>(png_get_io_ptr(png));
-    bool ok = true;
-    try {  // no C++ exception may cross libpng's frames
-        context->Output->insert(context->Output->end(), data, data + length);
-    } catch (...) {
-        ok = false;
+    char failure[256] = {};
+    try {
+        context->Out->Write(data, length);
+    } catch (const std::exception& e) {
+        std::snprintf(failure, sizeof failure, "%s", e.what());
     }
-    if (!ok)
-        png_error(png, "out of memory");
+    if (failure[0])
+        png_error(png, failure);
 }
 
 void FlushData(png_structp) {}
@@ -126,13 +132,13 @@ bool Encode(png_structp png, png_infop info, const TBitmap32& bitmap, std::vecto
 
 }  // namespace
 
-void DecodePng(const uint8_t* data, size_t size, TBitmap32& bitmap)
+void DecodePng(ImageFiles::TInputFile& in, TBitmap32& bitmap)
 {
-    if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
+    png_byte signature[8] = {};
+    if (in.Read(signature, sizeof signature) < sizeof signature || png_sig_cmp(signature, 0, 8) != 0)
         throw EImageFormatError("the file does not hold PNG data");
     TPngContext context;
-    context.Data = data;
-    context.Size = size;
+    context.In = &in;
     std::vector<png_bytep> rows;
     std::vector<png_byte> rowBuffer;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, OnError, OnWarning);
@@ -142,6 +148,7 @@ void DecodePng(const uint8_t* data, size_t size, TBitmap32& bitmap)
         throw EOutOfMemory();
     }
     png_set_read_fn(png, &context, ReadData);
+    png_set_sig_bytes(png, 8);
     png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);  // damaged ancillary chunks too
     bool ok = false;
     try {
@@ -158,13 +165,11 @@ void DecodePng(const uint8_t* data, size_t size, TBitmap32& bitmap)
     }
 }
 
-TBytes EncodePng(const TBitmap32& bitmap)
+void EncodePng(const TBitmap32& bitmap, ImageFiles::TOutputFile& out)
 {
     CheckDimensions(bitmap.Width(), bitmap.Height(), "PNG");
-    TBytes output;
-    output.reserve(static_cast<size_t>(bitmap.Width()) * bitmap.Height() + 1024);
     TPngContext context;
-    context.Output = &output;
+    context.Out = &out;
     std::vector<png_bytep> rows;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, OnError, OnWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -183,7 +188,6 @@ TBytes EncodePng(const TBitmap32& bitmap)
     png_destroy_write_struct(&png, &info);
     if (!ok)
         throw EImageFormatError(Format("the PNG encoder failed: %s", context.Message));
-    return output;
 }
 
 }  // namespace ImageFormats
