@@ -179,15 +179,13 @@ void StretchSeparable(TBitmap32& Dst, const TRect& DstRect, const TRect& DstClip
         std::fill(mid.begin(), mid.end(), 0);
         for (int t = 0; t < vy.Count[vi]; ++t) {
             const int32_t w = vy.Weight[vy.First[vi] + t];
-            const TColor32* row = Src.ScanLine(vy.Index[vy.First[vi] + t]) + colFrom;
+            // The row as bytes (blue, green, red, alpha per pixel) matches mid's channel order;
+            // one flat loop lets the compiler use vector instructions.
+            const auto* row = reinterpret_cast<const uint8_t*>(Src.ScanLine(vy.Index[vy.First[vi] + t]) + colFrom);
             int32_t* m = mid.data();
-            for (int c = 0; c < cols; ++c, m += 4) {
-                const TColor32 p = row[c];
-                m[0] += w * static_cast<int32_t>(p & 0xFF);
-                m[1] += w * static_cast<int32_t>((p >> 8) & 0xFF);
-                m[2] += w * static_cast<int32_t>((p >> 16) & 0xFF);
-                m[3] += w * static_cast<int32_t>(p >> 24);
-            }
+            const int n = cols * 4;
+            for (int i = 0; i < n; ++i)
+                m[i] += w * static_cast<int32_t>(row[i]);
         }
         for (int32_t& v : mid)
             v = (v + (1 << (vShift - 1))) >> vShift;
@@ -296,15 +294,11 @@ void TDraftResampler::Resample(TBitmap32& Dst, const TRect& DstRect, const TRect
         const auto [y0, y1] = boxOf(y, DstRect.Top, DstRect.Height(), SrcRect.Top, SrcRect.Height(), spanY);
         std::fill(sums.begin(), sums.end(), 0u);
         for (int sy = y0; sy < y1; ++sy) {
-            const TColor32* row = Src.ScanLine(sy) + colFrom;
+            const auto* row = reinterpret_cast<const uint8_t*>(Src.ScanLine(sy) + colFrom);
             uint32_t* s = sums.data();
-            for (int c = 0; c < cols; ++c, s += 4) {
-                const TColor32 p = row[c];
-                s[0] += p & 0xFF;
-                s[1] += (p >> 8) & 0xFF;
-                s[2] += (p >> 16) & 0xFF;
-                s[3] += p >> 24;
-            }
+            const int n = cols * 4;
+            for (int i = 0; i < n; ++i)  // channel by channel in byte order, vectorised
+                s[i] += row[i];
         }
         TColor32* out = Dst.ScanLine(y) + clip.Left;
         for (size_t i = 0; i < colBox.size(); ++i) {
