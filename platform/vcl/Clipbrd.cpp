@@ -1,0 +1,177 @@
+#include "vcl/Clipbrd.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+HINSTANCE VclInstance();
+
+// ---- TBitmap -----------------------------------------------------------------------------------
+
+void TBitmap::SetSize(int AWidth, int AHeight)
+{
+    if (AWidth < 0 || AHeight < 0)
+        throw ERangeError();
+    FPixels.assign(static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight), 0);
+    FWidth = AWidth;
+    FHeight = AHeight;
+}
+
+namespace {
+
+BITMAPINFO TopDown32(int Width, int Height)
+{
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = Width;
+    bi.bmiHeader.biHeight = -Height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    return bi;
+}
+
+}  // namespace
+
+HBITMAP TBitmap::CreateHandle() const
+{
+    // A bitmap handle cannot be empty.
+    if (Empty())
+        throw EClipboardException("Cannot make a bitmap of an empty image");
+    BITMAPINFO bi = TopDown32(FWidth, FHeight);
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bmp || !bits) {
+        if (bmp)
+            DeleteObject(bmp);
+        throw EOutOfMemory();
+    }
+    memcpy(bits, FPixels.data(), FPixels.size() * sizeof(uint32_t));
+    GdiFlush();
+    return bmp;
+}
+
+void TBitmap::LoadFromHandle(HBITMAP Source)
+{
+    BITMAP info{};
+    if (!Source || GetObjectA(Source, sizeof info, &info) == 0)
+        throw EClipboardException("The clipboard bitmap cannot be read");
+    const int width = info.bmWidth;
+    const int height = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
+    TBitmap read;
+    read.SetSize(width, height);
+    if (!read.Empty()) {
+        BITMAPINFO bi = TopDown32(width, height);
+        TScreenDC dc;
+        if (GetDIBits(dc.Handle(), Source, 0, static_cast<UINT>(height), read.FPixels.data(), &bi, DIB_RGB_COLORS) !=
+            height)
+            throw EClipboardException("The clipboard bitmap cannot be read");
+        bool anyAlpha = false;
+        if (info.bmBitsPixel == 32)
+            for (uint32_t p : read.FPixels)
+                if (p & 0xFF000000u) {
+                    anyAlpha = true;
+                    break;
+                }
+        if (!anyAlpha)
+            for (uint32_t& p : read.FPixels)
+                p |= 0xFF000000u;
+    }
+    *this = std::move(read);
+}
+
+// ---- TClipboard --------------------------------------------------------------------------------
+
+TClipboard::~TClipboard()
+{
+    if (FWindow)
+        DestroyWindow(FWindow);
+}
+
+HWND TClipboard::Window()
+{
+    if (!FWindow) {
+        FWindow = CreateWindowExA(0, "STATIC", "OrvClipboard", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, VclInstance(),
+                                  nullptr);
+        if (!FWindow)
+            throw EClipboardException("Cannot open clipboard");
+    }
+    return FWindow;
+}
+
+namespace {
+
+std::string SysErrorMessage(DWORD Code)
+{
+    char text[512] = {};
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, Code, 0, text,
+                             sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' || text[n - 1] == '.'))
+        text[--n] = '\0';
+    return n ? std::string(text, n) : "System error " + std::to_string(Code);
+}
+
+}  // namespace
+
+void TClipboard::Open()
+{
+    if (FOpenRefCount == 0 && !OpenClipboard(Window()))
+        throw EClipboardException("Cannot open clipboard: " + SysErrorMessage(GetLastError()));
+    ++FOpenRefCount;
+}
+
+void TClipboard::Close()
+{
+    if (FOpenRefCount == 0)
+        return;
+    if (--FOpenRefCount == 0)
+        CloseClipboard();
+}
+
+void TClipboard::Clear()
+{
+    Open();
+    EmptyClipboard();
+    Close();
+}
+
+bool TClipboard::HasFormat(UINT Format) const
+{
+    return IsClipboardFormatAvailable(Format) != FALSE;
+}
+
+void TClipboard::Assign(const TBitmap& Source)
+{
+    UniqueBitmap bmp(Source.Empty() ? nullptr : Source.CreateHandle());
+    Open();
+    struct TCloser {
+        TClipboard* Self;
+        ~TCloser() { Self->Close(); }
+    } closer{this};
+    EmptyClipboard();
+    if (!bmp)
+        return;  // an empty picture leaves an empty clipboard
+    if (!SetClipboardData(CF_BITMAP, bmp.get()))
+        throw EClipboardException("Cannot put the bitmap on the clipboard");
+    (void)bmp.release();  // the clipboard owns it now
+}
+
+void TClipboard::GetBitmap(TBitmap& Dest)
+{
+    Open();
+    struct TCloser {
+        TClipboard* Self;
+        ~TCloser() { Self->Close(); }
+    } closer{this};
+    // The handle stays the clipboard's: it is read, never freed here.
+    const auto bmp = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+    if (!bmp)
+        throw EClipboardException("There is no bitmap on the clipboard");
+    Dest.LoadFromHandle(bmp);
+}
+
+TClipboard* Clipboard()
+{
+    static TClipboard clipboard;
+    return &clipboard;
+}
