@@ -536,7 +536,7 @@ void TMainForm::AppendPluginItems(TMenuItem* FilterMenu, TMenuItem* HelpMenu, co
             continue;
         const int index = FPluginList->Count() - 1;
         const TPSPluginInfo* info = FPluginList->GetPlugin(index);
-        const std::string name = "FilterItem" + std::to_string(k);
+        const std::string name = std::string("FilterItem").append(std::to_string(k));
 
         auto* filterItem = new TMenuItem(nullptr);
         filterItem->Name = name;
@@ -548,7 +548,7 @@ void TMainForm::AppendPluginItems(TMenuItem* FilterMenu, TMenuItem* HelpMenu, co
         auto* aboutItem = new TMenuItem(nullptr);
         aboutItem->Name = name;
         aboutItem->Tag = index;
-        aboutItem->SetCaption("About " + info->Name);
+        aboutItem->SetCaption(std::string("About ").append(info->Name));
         aboutItem->OnClick = [this](TObject* s) { AboutFilterClick(s); };
         HelpMenu->Add(aboutItem);
     }

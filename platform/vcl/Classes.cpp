@@ -65,7 +65,7 @@ static std::string KeyName(WORD key)
     if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'))
         return std::string(1, static_cast<char>(key));
     if (key >= VK_F1 && key <= VK_F24)
-        return "F" + std::to_string(key - VK_F1 + 1);
+        return std::string("F").append(std::to_string(key - VK_F1 + 1));
     switch (key) {
     case VK_TAB: return "Tab";
     case VK_ESCAPE: return "Esc";
@@ -102,7 +102,8 @@ std::string ShortCutToText(TShortCut Value)
         prefix += "Ctrl+";
     if (Value & scAlt)
         prefix += "Alt+";
-    return prefix + name;
+    prefix += name;
+    return prefix;
 }
 
 TShiftState KeyboardShiftState()

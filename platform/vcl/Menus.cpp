@@ -190,8 +190,10 @@ TMenuItem* TMenuItem::Find(const std::string& ACaption) const
 std::string TMenuItem::DisplayText() const
 {
     std::string text = FCaption;
-    if (FShortCut)
-        text += "\t" + ShortCutToText(FShortCut);
+    if (FShortCut) {
+        text += '\t';
+        text += ShortCutToText(FShortCut);
+    }
     return text;
 }
 

@@ -15,7 +15,9 @@ void RemoveTree(const std::string& Path)
             const std::string name = data.cFileName;
             if (name == "." || name == "..")
                 continue;
-            const std::string full = Path + "\\" + name;
+            std::string full = Path;
+            full += '\\';
+            full += name;
             SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 RemoveTree(full);
@@ -50,8 +52,9 @@ void PutProperty(std::vector<unsigned char>& b, const char* Key, const std::vect
 
 std::vector<unsigned char> Pascal(const std::string& Text)
 {
-    std::vector<unsigned char> d{static_cast<unsigned char>(Text.size())};
-    d.insert(d.end(), Text.begin(), Text.end());
+    std::vector<unsigned char> d(Text.size() + 1);
+    d[0] = static_cast<unsigned char>(Text.size());
+    std::copy(Text.begin(), Text.end(), d.begin() + 1);
     return d;
 }
 
@@ -78,7 +81,8 @@ std::string TTempDir::Sub(const std::string& Relative) const
     size_t start = 0;
     while (start <= Relative.size()) {
         const size_t slash = Relative.find('\\', start);
-        path += "\\" + Relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        path += '\\';
+        path += Relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         CreateDirectoryA(path.c_str(), nullptr);
         if (slash == std::string::npos)
             break;

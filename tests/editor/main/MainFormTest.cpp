@@ -100,10 +100,12 @@ TEST_F(MainFormTest, TheRibbonHasOnePageOfFiveToolBars)
         EXPECT_EQ(b.Button->Parent(), b.Bar) << b.Caption;
         EXPECT_EQ(b.Button->Width(), b.Menu ? 64 : 56) << b.Caption;
         EXPECT_EQ(b.Button->Height(), 56) << b.Caption;
-        if (b.Menu)
+        if (b.Menu) {
             EXPECT_EQ(static_cast<TAdvGlowMenuButton*>(b.Button)->DropDownMenu, b.Menu);
-        if (b.Bar == lastBar)   // left to right without gaps
+        }
+        if (b.Bar == lastBar) {   // left to right without gaps
             EXPECT_EQ(b.Button->Left(), lastRight) << b.Caption;
+        }
         lastBar = b.Bar;
         lastRight = b.Button->Left() + b.Button->Width();
         EXPECT_LE(lastRight, b.Bar->Width()) << b.Caption;
