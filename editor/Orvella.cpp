@@ -1,6 +1,7 @@
 // The program block: creates the main window, gathers the plug-in folders, builds the plug-in
 // menus and runs the message loop.
 #include "MainUnit.h"
+#include "ProgressUnit.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ int WINAPI WinMain(HINSTANCE /*Instance*/, HINSTANCE /*Previous*/, LPSTR /*Comma
         Application->Initialize();
         Application->SetTitle(std::string(MakerName) + " " + ProductName);
         Application->CreateForm(MainForm);
-        // The progress window of the filter commands is created here, hidden, once that unit exists.
+        Application->CreateForm(ProgressForm);   // hidden until a filter reports progress
         Screen->SetCursor(crHourGlass);
         {
             MainForm->DisableDEP();
