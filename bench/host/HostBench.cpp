@@ -110,8 +110,9 @@ int main(int argc, char** argv)
                     Width * double(Height) * 4 / 1e6, floor * 1e3);
         for (int rows : {256, 0}) {
             const Timing t = Measure(host, host.GetLibraryHandle(), rows);
-            std::printf("%-14s host %.1f ms (filter's own copying %.1f ms)  ratio %.2f\n",
-                        rows ? "256-row bands:" : "whole image:", t.Host * 1e3, t.Filter * 1e3, t.Host / floor);
+            std::printf("%-14s host %.1f ms  ratio %.2f   (with the filter's own copying of %.1f ms: ratio %.2f)\n",
+                        rows ? "256-row bands:" : "whole image:", t.Host * 1e3, t.Host / floor, t.Filter * 1e3,
+                        (t.Host + t.Filter) / floor);
         }
         const bool same = std::memcmp(image.Bits(), host.SourceBitmap->Bits(), size_t(Width) * Height * 4) == 0;
         std::printf("image unchanged by the pass-through: %s\n", same ? "yes" : "NO");
