@@ -46,9 +46,9 @@ int main(int argc, char** argv)
             lanczos.Resample(dst, dst.BoundsRect(), dst.BoundsRect(), src, src.BoundsRect());
         });
         const double plain = BestSeconds(repeats, [&] { KernelReference::Stretch(src, dst); });
-        const double mp = w * static_cast<double>(h) / 1e6;
+        const double mp = w * static_cast<double>(h) / 1e6;  // megapixels made
         std::printf("lanczos to %-6s %5d x %4d: kernel resampler %7.1f MP/s (%.3f s), plain loop %7.1f MP/s (%.3f s), "
-                    "ratio %.1f x\n",
+                    "kernel resampler %.1f x as fast\n",
                     name, w, h, mp / ours, ours, mp / plain, plain, plain / ours);
     }
 
