@@ -77,12 +77,12 @@ void TImageEnIO::LoadFromFile(const std::string& FileName)
     try {
         ImageFiles::TInputFile in(FileName);
         Decode(format, in, *FBitmap);
-    } catch (const EOutOfMemory&) {
-        FBitmap->SetSize(0, 0);
-        throw;
     } catch (const std::bad_alloc&) {
         FBitmap->SetSize(0, 0);
-        throw EOutOfMemory();
+        throw EImageEnIOError(FileName, "there is not enough memory for the image it declares", false);
+    } catch (const EOutOfMemory&) {
+        FBitmap->SetSize(0, 0);
+        throw EImageEnIOError(FileName, "there is not enough memory for the image it declares", false);
     } catch (const Exception& e) {
         FBitmap->SetSize(0, 0);
         throw EImageEnIOError(FileName, e.Message(), false);

@@ -32,7 +32,8 @@ public:
     [[nodiscard]] TBitmap32* AttachedBitmap() const { return FBitmap; }
 
     // Decodes the file into the attached bitmap. Opaque formats get alpha 255, PNG transparency
-    // arrives in the alpha channel. Throws EImageEnIOError; the attached bitmap is then emptied.
+    // arrives in the alpha channel. Throws EImageEnIOError (also when the declared image does not
+    // fit in memory); the attached bitmap is then emptied.
     void LoadFromFile(const std::string& FileName);
     // Writes the attached bitmap as 24 bits per pixel (alpha dropped). The file is replaced only
     // once the new one is complete; on any failure an existing file is left as it was.
