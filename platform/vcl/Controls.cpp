@@ -140,8 +140,20 @@ void TControl::CreateParams(TCreateParams& Params)
     Params.WndParent = FParent ? FParent->FHandle : nullptr;
 }
 
+// Registers the common controls' window classes (status bar, up-down, progress bar, tooltips, ...)
+// from the comctl32 that the program's manifest selects.
+static void InitCommonControlsOnce()
+{
+    static const bool done = [] {
+        INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+        return InitCommonControlsEx(&icc) != FALSE;
+    }();
+    (void)done;
+}
+
 void TControl::CreateWnd()
 {
+    InitCommonControlsOnce();
     TCreateParams p;
     CreateParams(p);
     if (p.ClassName.empty())

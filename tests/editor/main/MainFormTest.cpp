@@ -3,6 +3,8 @@
 #include "EditorTestSupport.h"
 #include "MessageBoxWatcher.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string Stripped(const std::string& s)
@@ -320,6 +322,19 @@ TEST_F(MainFormTest, CtrlVRunsThePasteActionOnceAndNoMainMenuItem)
     }
     EXPECT_EQ(pastes, 1);
     EXPECT_EQ(menuClicks, 0);
+}
+
+TEST_F(MainFormTest, TheProgramsManifestBindsVersion6OfTheCommonControls)
+{
+    // The common controls in use come from the side-by-side assembly that the manifest names.
+    HMODULE comctl = GetModuleHandleA("comctl32.dll");
+    ASSERT_NE(comctl, nullptr);
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(comctl, path, MAX_PATH);
+    std::string lower = path;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(tolower(c)); });
+    EXPECT_NE(lower.find("microsoft.windows.common-controls"), std::string::npos) << path;
+    EXPECT_NE(lower.find("_6.0."), std::string::npos) << path;
 }
 
 // ---- drop-down buttons -------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "vcl/ActnList.h"
 #include "vcl/CheckLst.h"
 #include "vcl/ComCtrls.h"
+#include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
 #include "vcl/Registry.h"
@@ -468,6 +469,30 @@ TEST_F(LayerTest, CheckListBoxTogglesAMarkWhenItsBoxIsClicked)
     EXPECT_TRUE(list->Checked(0));
     EXPECT_TRUE(list->Checked(1));
     EXPECT_EQ(list->Items(0), "Velvane");
+}
+
+// ---- colour dialog ---------------------------------------------------------------------------
+
+TEST_F(LayerTest, TheColourDialogStartsOnItsColourAndReturnsTheConfirmedOne)
+{
+    TColorDialog dialog(nullptr);
+    dialog.Color = static_cast<TColor>(RGB(10, 20, 30));
+    bool confirmed = false;
+    std::vector<TMessageBoxWatcher::Box> boxes;
+    {
+        TMessageBoxWatcher watcher(IDOK);
+        confirmed = dialog.Execute();
+        boxes = watcher.Boxes();
+    }
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(ColorToRGB(dialog.Color), RGB(10, 20, 30));
+    {
+        TMessageBoxWatcher watcher(IDCANCEL);
+        dialog.Color = clWhite;
+        EXPECT_FALSE(dialog.Execute());
+    }
+    EXPECT_EQ(dialog.Color, clWhite);
 }
 
 // ---- registry --------------------------------------------------------------------------------
