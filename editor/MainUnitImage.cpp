@@ -198,6 +198,7 @@ void TMainForm::LoadImageFile(const std::string& FileName)
         const TNewWindowSize size = NewWindowSize(exchange.Width(), exchange.Height(), extras);
         view->SetScale(size.Scale);
         child->SetBounds(0, 0, size.Width, size.Height);
+        view->Scroll(-view->OffsetHorz(), -view->OffsetVert());  // a new window shows the top left corner
         child->SetCaption(ExtractFileName(FileName));
         child->SetUndoBase();
         view->Changed();

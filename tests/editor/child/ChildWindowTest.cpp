@@ -142,6 +142,8 @@ TEST_F(ChildWindowTest, OpeningAFileMakesAWindowSizedForItsImage)
     EXPECT_EQ(OuterSize(child), (TPoint{expected.Width, expected.Height}));
     EXPECT_EQ(child->Left(), 0);
     EXPECT_EQ(child->Top(), 0);
+    EXPECT_EQ(child->ImgView->OffsetHorz(), 0);
+    EXPECT_EQ(child->ImgView->OffsetVert(), 0);
     if (e.EW == 27 && e.EH == 46 && e.BH == 160) {  // the worked example's metrics
         EXPECT_EQ(OuterSize(child), (TPoint{777, 546}));
     }
