@@ -73,7 +73,7 @@ LRESULT CALLBACK ImgViewWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam
         SetWindowLongPtrA(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view));
         view->FHandle = Wnd;
     }
-    TImgView32* view = TImgView32::FromHandle(Wnd);
+    auto* view = reinterpret_cast<TImgView32*>(GetWindowLongPtrA(Wnd, GWLP_USERDATA));  // our own class
     if (!view)
         return DefWindowProcA(Wnd, Msg, WParam, LParam);
     if (Msg == WM_NCDESTROY) {
