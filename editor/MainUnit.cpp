@@ -300,7 +300,7 @@ void TMainForm::CreateRibbon()
     AdvGlowButton3 = place(new TAdvGlowButton(this), AdvToolBarEdit, "AdvGlowButton3", "Redo", 3, EditRedo, 56);
     AdvGlowButton4 = place(new TAdvGlowButton(this), AdvToolBarEdit, "AdvGlowButton4", "Copy", 4, EditCopy, 56);
     AdvGlowButton5 = place(new TAdvGlowButton(this), AdvToolBarEdit, "AdvGlowButton5", "Paste", 5, EditPaste, 56);
-    AdvGlowButton5->KeyTip = "V";
+    AdvGlowButton5->KeyTip.assign(1, 'V');   // key tip of Paste
     AdvGlowButton6 = place(new TAdvGlowButton(this), AdvToolBarZoom, "AdvGlowButton6", nullptr, 6, ZoomIn, 56);
     AdvGlowButton7 = place(new TAdvGlowButton(this), AdvToolBarZoom, "AdvGlowButton7", nullptr, 7, ZoomOut, 56);
     AdvGlowButton9 = place(new TAdvGlowButton(this), AdvToolBarImageEffects, "AdvGlowButton9", "Resize", 8, nullptr, 56);

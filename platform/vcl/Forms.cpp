@@ -734,7 +734,10 @@ bool TApplication::IsShortCut(const MSG& Msg)
         return false;
     if (!FMainForm || !FMainForm->HandleAllocated())
         return false;
-    if (GetActiveWindow() != FMainForm->Handle())
+    // Keys reach the window that has the focus: the main window or one of its child windows when
+    // it is the active one; a modal form disables it, other forms are windows of their own.
+    HWND main = FMainForm->Handle();
+    if (GetAncestor(Msg.hwnd, GA_ROOT) != main || !IsWindowEnabled(main))
         return false;
     return FMainForm->IsShortCut(ShortCut(static_cast<WORD>(Msg.wParam), KeyboardShiftState()));
 }

@@ -200,8 +200,8 @@ public:
     [[nodiscard]] int ParamCount() const { return static_cast<int>(Arguments.size()); }
     [[nodiscard]] std::string ParamStr(int Index) const;
 
-    // Runs the shortcut through the main form's actions when the main window or one of its
-    // child windows is active.
+    // Runs the shortcut through the main form's actions when the key goes to the main window or one
+    // of its child windows (so the main window is the active one) and no modal form disables it.
     bool IsShortCut(const MSG& Msg);
 
 private:

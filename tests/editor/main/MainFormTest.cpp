@@ -257,6 +257,7 @@ TEST_F(MainFormTest, TheFirstActivationSizesAndMaximisesLaterOnesDoNot)
     Form->Show();
     SetActiveWindow(Form->Handle());
     DrainMessages();
+    Form->FormActivate(Form);   // in case another program's window kept the activation
     EXPECT_EQ(Form->WindowState(), wsMaximized);
     EXPECT_EQ(Form->RestoredBounds(), Bounds(262, 30, 755, 940));
 

@@ -187,6 +187,12 @@ TEST_F(LayerTest, ActionShortcutsActOnlyWhileTheMainWindowIsActive)
 
     SetActiveWindow(main.Handle());
     DrainMessages();
+    EnableWindow(main.Handle(), FALSE);   // as while a modal form shows
+    PostMessageA(main.Handle(), WM_KEYDOWN, 'K', 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(runs, 1);
+    EnableWindow(main.Handle(), TRUE);
+
     action->SetEnabled(false);
     PostMessageA(main.Handle(), WM_KEYDOWN, 'K', 0);
     Application->ProcessMessages();
