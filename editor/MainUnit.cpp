@@ -337,6 +337,9 @@ void TMainForm::FormCreate(TObject* /*Sender*/)
     ZoomIn->SetShortCut(ShortCut(VK_ADD, 0));
     ZoomOut->SetShortCut(ShortCut(VK_SUBTRACT, 0));
     BindImageCommands();
+    BindFilterCommands();
+    BindTransformCommands();
+    BindHelpCommands();
 }
 
 TRect TMainForm::FirstActivationBounds(const TRect& WorkArea, int CurrentWidth)
@@ -587,14 +590,4 @@ void TMainForm::BuildFilterMenus(const TFolderList& Folders, bool Recurse)
     }
     AdvPopupMenuFilters->EndUpdate();
     AdvPopupMenuHelp->EndUpdate();
-}
-
-void TMainForm::FilterItemClick(TObject* /*Sender*/)
-{
-    // Runs the plug-in of the item's Tag; comes with the filter commands.
-}
-
-void TMainForm::AboutFilterClick(TObject* /*Sender*/)
-{
-    // Shows the About box of the plug-in of the item's Tag; comes with the filter commands.
 }

@@ -132,9 +132,6 @@ public:
     // ---- plug-in menus ----
     void BuildFilterMenus(const TFolderList& Folders, bool Recurse);
     [[nodiscard]] bool IsFileListed(const std::string& FileName, const std::vector<std::string>& FileList);
-    // Handlers of the generated plug-in items (run and About; filled in with the filter commands).
-    void FilterItemClick(TObject* Sender);
-    void AboutFilterClick(TObject* Sender);
 
     [[nodiscard]] TPSPluginList* PluginList() const { return FPluginList; }
     // The first-activation bounds for a work area: 94 % of its height, centred (never negative).
@@ -168,6 +165,25 @@ public:
     // The frame extras and available room of a child window in this window as it is now.
     [[nodiscard]] struct TFrameExtras FrameExtras();
     // ---- image window commands (end) ----
+
+    // ---- filter commands (begin) ----
+    // Implemented in MainUnitFilter.cpp and MainUnitClipboard.cpp: the plug-in items, Last Filter, the host's
+    // events, the progress window and the clipboard. Only this section of the header changes for them.
+    void FilterItemClick(TObject* Sender);
+    void AboutFilterClick(TObject* Sender);
+    // Binds the actions and menu items of the commands above; called at the end of FormCreate.
+    void BindFilterCommands();
+    // ---- filter commands (end) ----
+
+    // ---- transform commands (begin) ----
+    // Implemented in MainUnitTransform.cpp: resize, rotate and flip. Only this section changes for them.
+    void BindTransformCommands();
+    // ---- transform commands (end) ----
+
+    // ---- help commands (begin) ----
+    // Implemented in MainUnitHelp.cpp: web links, the About box and the update settings.
+    void BindHelpCommands();
+    // ---- help commands (end) ----
 
 protected:
     LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;

@@ -10,7 +10,7 @@ scripts/build-deps.sh
 scripts/configure.sh x86_64 build/x86_64
 cmake --build build/x86_64 --target Orvella -j"$(orv_jobs)"
 
-exe=build/x86_64/editor/Orvella.exe
+exe=build/x86_64/bin/Orvella.exe
 if [ -z "${DISPLAY:-}" ]; then
     cat <<TXT
 No display: Orvella runs on an Xvfb display of its own. To look at it, from another shell:

@@ -1,0 +1,4 @@
+// The main window's resize, rotate and flip commands.
+#include "MainUnit.h"
+
+void TMainForm::BindTransformCommands() {}
