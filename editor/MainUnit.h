@@ -181,7 +181,22 @@ public:
     // ---- transform commands (end) ----
 
     // ---- help commands (begin) ----
-    // Implemented in MainUnitHelp.cpp: web links, the About box and the update settings.
+    // Implemented in MainUnitHelp.cpp: the program's About box, the maker's web pages and the
+    // update-check settings window.
+    void ClickAbout(TObject* Sender);
+    void ClicktvWebsite(TObject* Sender);
+    void ClickSupportPages(TObject* Sender);
+    void ClickGetMorePluginFilters(TObject* Sender);
+    void ClickUpdate(TObject* Sender);
+    // Asks the shell to "open" Address. When ShellOpen is set it gets the address instead (tests).
+    void OpenURL(const std::string& Address);
+    std::function<void(const std::string& Address)> ShellOpen;
+    // The maker's web addresses; the query values are URL-encoded.
+    [[nodiscard]] static std::string HomePageURL();
+    [[nodiscard]] static std::string SupportPagesURL();
+    [[nodiscard]] static std::string PluginPageURL();
+    [[nodiscard]] static std::string URLEncode(const std::string& Value);
+    // Binds the Help items and the plug-in page item of the Filters menu; called at the end of FormCreate.
     void BindHelpCommands();
     // ---- help commands (end) ----
 
