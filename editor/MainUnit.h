@@ -177,7 +177,23 @@ public:
 
     // ---- transform commands (begin) ----
     // Implemented in MainUnitTransform.cpp: resize, rotate and flip. Only this section changes for them.
+    // Resize (through the Resize Image dialog), quarter turns and flips of the active image.
+    void ClickResizeImage(TObject* Sender);
+    void ClickRotateLeft90(TObject* Sender);
+    void ClickRotateRight90(TObject* Sender);
+    void ClickRotate180(TObject* Sender);
+    void ClickFlipUpsideDown(TObject* Sender);
+    void ClickFlipLeftRight(TObject* Sender);
+    // The angle chosen in the Rotate Image dialog; bound to no control.
+    void ClickRotateImage(TObject* Sender);
+    // Clockwise by Angle degrees: 90, 180 or 270.
+    void RotateImage(int Angle);
     void BindTransformCommands();
+    // Whether a resize to Width x Height can be held, with AvailableBytes of memory free: the new
+    // image, the window's copy and the undo snapshot live at once.
+    [[nodiscard]] static bool ResizeFitsInMemory(int Width, int Height, uint64_t AvailableBytes);
+    // The memory an image may take now (address space and commit limit, whichever is smaller).
+    [[nodiscard]] static uint64_t AvailableImageMemory();
     // ---- transform commands (end) ----
 
     // ---- help commands (begin) ----

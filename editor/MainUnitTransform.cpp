@@ -1,4 +1,228 @@
-// The main window's resize, rotate and flip commands.
+// The main window's resize, rotate and flip commands. Each changes the active image, pushes it as a
+// new undo state, refits the window and refreshes the status bar, in that order.
 #include "MainUnit.h"
 
-void TMainForm::BindTransformCommands() {}
+#include "ChildUnit.h"
+#include "TVResize.h"
+#include "TVRotate.h"
+
+#include "gr32/GR32_Kernels.h"
+#include "gr32/GR32_Resamplers.h"
+#include "gr32/GR32_Transforms.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+// Suspends the drawing of one window; resumed however the block ends.
+class TDrawingSuspended {
+public:
+    explicit TDrawingSuspended(HWND Wnd) { LockWindowUpdate(Wnd); }
+    TDrawingSuspended(const TDrawingSuspended&) = delete;
+    TDrawingSuspended& operator=(const TDrawingSuspended&) = delete;
+    ~TDrawingSuspended() { LockWindowUpdate(nullptr); }
+};
+
+void SayNoImage(TMainForm& Form)
+{
+    MessageBoxA(Form.Handle(), "You must have an image open first.", "Sorry", MB_OK);
+}
+
+void SayNoMemory(TMainForm& Form, const std::string& Text)
+{
+    MessageBoxA(Form.Handle(), Text.c_str(), "Sorry", MB_OK);
+}
+
+// The child window's image becomes Image (pixels and size; drawn by the resampler of a new image,
+// nearest neighbour), which is pushed as a new undo state; then the window is refitted. The window
+// repaints once, at the end.
+void ReplaceImage(TMainForm& Form, TChildForm& Child, const TBitmap32& Image)
+{
+    TDrawingSuspended suspended(Child.Handle());
+    TBitmap32& target = Child.ImgView->Bitmap();
+    target.Assign(Image);
+    target.SetResampler(std::make_unique<TNearestResampler>());
+    target.Changed();
+    Child.PushUndo();
+    Form.FitChildToImage();
+}
+
+void RotateChildImage(TMainForm& Form, TChildForm& Child, int Angle)
+{
+    try {
+        TBitmap32 turned;
+        RotateBy(Child.ImgView->Bitmap(), turned, Angle);
+        ReplaceImage(Form, Child, turned);
+    } catch (const std::bad_alloc&) {
+        SayNoMemory(Form, "There is not enough memory to rotate this image.");
+    } catch (const EOutOfMemory&) {
+        SayNoMemory(Form, "There is not enough memory to rotate this image.");
+    }
+}
+
+// Mirrors the image in place, then the same steps as a replacement; the image keeps its drawing
+// properties. When the new undo state cannot be stored, the mirror is undone.
+void MirrorChildImage(TMainForm& Form, TChildForm& Child, void (*Mirror)(TBitmap32&))
+{
+    TBitmap32& image = Child.ImgView->Bitmap();
+    try {
+        TDrawingSuspended suspended(Child.Handle());
+        Mirror(image);
+        image.Changed();
+        try {
+            Child.PushUndo();
+        } catch (...) {
+            Mirror(image);
+            image.Changed();
+            throw;
+        }
+        Form.FitChildToImage();
+    } catch (const std::bad_alloc&) {
+        SayNoMemory(Form, "There is not enough memory to flip this image.");
+    } catch (const EOutOfMemory&) {
+        SayNoMemory(Form, "There is not enough memory to flip this image.");
+    }
+}
+
+}  // namespace
+
+bool TMainForm::ResizeFitsInMemory(int Width, int Height, uint64_t AvailableBytes)
+{
+    if (Width <= 0 || Height <= 0)
+        return false;
+    // The new image, the window's copy of it and its undo snapshot live at the same time.
+    const uint64_t image = static_cast<uint64_t>(Width) * static_cast<uint64_t>(Height) * sizeof(TColor32);
+    return image <= SIZE_MAX / 3 && 3 * image <= AvailableBytes;
+}
+
+uint64_t TMainForm::AvailableImageMemory()
+{
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status))
+        return UINT64_MAX;  // unknown: let the allocation itself decide
+    return std::min<uint64_t>(status.ullAvailVirtual, status.ullAvailPageFile);
+}
+
+void TMainForm::ClickResizeImage(TObject* Sender)
+{
+    (void)Sender;
+    TChildForm* child = ActiveChildForm();
+    if (!child) {
+        SayNoImage(*this);
+        UpdateStatusBar();
+        return;
+    }
+    TBitmap32& image = child->ImgView->Bitmap();
+    auto dialog = std::make_unique<TTVResize>(this);
+    dialog->ShowModalWithXY(image.Width(), image.Height());
+    const int w = dialog->GetWidth();
+    const int h = dialog->GetHeight();
+    if (dialog->PerformAction() && (w != image.Width() || h != image.Height())) {
+        const std::string noMemory = Format("There is not enough memory to resize this image to %d x %d pixels.", w, h);
+        if (!ResizeFitsInMemory(w, h, AvailableImageMemory())) {
+            SayNoMemory(*this, noMemory);
+        } else {
+            try {
+                TBitmap32 resized(w, h);
+                image.SetResampler(std::make_unique<TKernelResampler>(std::make_unique<TLanczosKernel>()));
+                image.Resampler()->Resample(resized, resized.BoundsRect(), resized.BoundsRect(), image,
+                                            image.BoundsRect());
+                ReplaceImage(*this, *child, resized);
+            } catch (const std::bad_alloc&) {
+                SayNoMemory(*this, noMemory);
+            } catch (const std::length_error&) {
+                SayNoMemory(*this, noMemory);
+            } catch (const EOutOfMemory&) {
+                SayNoMemory(*this, noMemory);
+            }
+        }
+    }
+    dialog.reset();
+    UpdateStatusBar();
+}
+
+void TMainForm::RotateImage(int Angle)
+{
+    if (TChildForm* child = ActiveChildForm())
+        RotateChildImage(*this, *child, Angle);
+    else
+        SayNoImage(*this);
+    UpdateStatusBar();
+}
+
+void TMainForm::ClickRotateLeft90(TObject* Sender)
+{
+    (void)Sender;
+    RotateImage(270);
+}
+
+void TMainForm::ClickRotateRight90(TObject* Sender)
+{
+    (void)Sender;
+    RotateImage(90);
+}
+
+void TMainForm::ClickRotate180(TObject* Sender)
+{
+    (void)Sender;
+    RotateImage(180);
+}
+
+void TMainForm::ClickFlipUpsideDown(TObject* Sender)
+{
+    (void)Sender;
+    if (TChildForm* child = ActiveChildForm())
+        MirrorChildImage(*this, *child, FlipVert);
+    else
+        SayNoImage(*this);
+    UpdateStatusBar();
+}
+
+void TMainForm::ClickFlipLeftRight(TObject* Sender)
+{
+    (void)Sender;
+    if (TChildForm* child = ActiveChildForm())
+        MirrorChildImage(*this, *child, FlipHorz);
+    else
+        SayNoImage(*this);
+    UpdateStatusBar();
+}
+
+void TMainForm::ClickRotateImage(TObject* Sender)
+{
+    (void)Sender;
+    TChildForm* child = ActiveChildForm();
+    if (!child) {
+        SayNoImage(*this);
+        UpdateStatusBar();
+        return;
+    }
+    auto dialog = std::make_unique<TTVRotate>(this);
+    dialog->ShowModal();
+    if (dialog->PerformAction() && dialog->GetAngle() != 0)
+        RotateChildImage(*this, *child, dialog->GetAngle());
+    dialog.reset();
+    UpdateStatusBar();
+}
+
+void TMainForm::BindTransformCommands()
+{
+    auto bind = [this](void (TMainForm::*Handler)(TObject*)) {
+        return [this, Handler](TObject* Sender) { (this->*Handler)(Sender); };
+    };
+    AdvGlowButton9->OnClick = bind(&TMainForm::ClickResizeImage);
+    miResize->OnClick = bind(&TMainForm::ClickResizeImage);
+    RotateLeft90->OnExecute = bind(&TMainForm::ClickRotateLeft90);
+    RotateLeft90MenuItem->OnClick = bind(&TMainForm::ClickRotateLeft90);
+    RotateRight90->OnExecute = bind(&TMainForm::ClickRotateRight90);
+    RotateRight90MenuItem->OnClick = bind(&TMainForm::ClickRotateRight90);
+    Rotate180->OnExecute = bind(&TMainForm::ClickRotate180);
+    Rotate180MenuItem->OnClick = bind(&TMainForm::ClickRotate180);
+    FlipImageUpsideDown->OnClick = bind(&TMainForm::ClickFlipUpsideDown);
+    FlipImageLeftRight->OnClick = bind(&TMainForm::ClickFlipLeftRight);
+}
