@@ -13,7 +13,7 @@
 // The maker's home page: an absolute web address without a trailing slash. The build may set
 // another one.
 #ifndef ORV_HOME_PAGE
-#define ORV_HOME_PAGE "https://www.talvenor.com"
+#define ORV_HOME_PAGE "https://www.talvenor.example"
 #endif
 
 std::string TMainForm::URLEncode(const std::string& Value)
