@@ -1161,6 +1161,7 @@ void TPSFilterHost::FillBuffer(const psapi::Rect& Request, int16_t LoPlane, int1
             ((int64_t(r.top) - Held.Rect.top) * heldWidth + (int64_t(r.left) - Held.Rect.left)) * planes;
         Out.Data = Buffer.Data() + CheckedInt32(offset);
         Out.RowBytes = CheckedInt32(planes * heldWidth);
+        Out.Area = PSRectToRect(r);
     } else {
         const int32_t width = r.right - r.left;
         const int32_t height = r.bottom - r.top;
@@ -1189,6 +1190,7 @@ void TPSFilterHost::FillBuffer(const psapi::Rect& Request, int16_t LoPlane, int1
         Held = {r, step, LoPlane, HiPlane};
         Out.Data = data;
         Out.RowBytes = rowBytes;
+        Out.Area = PSRectToRect(r);
     }
     Out.ColumnBytes = planes;
     Out.PlaneBytes = 1;
@@ -1274,9 +1276,15 @@ void TPSFilterHost::WriteBack(const TPSPendingArea& Area)
     TRect r;
     if (!IntersectRect(r, PSRectToRect(Area.Rect), ImageBounds()))
         return;
+    // Only what was delivered is read back, should the images have grown since the delivery.
+    const TRect delivered = PendingOutData.Area;
+    if (!IntersectRect(r, r, delivered))
+        return;
     // The area was delivered at PendingOutData, laid out as the delivery said (the plane count of the
     // delivery is the column bytes, so a backwards plane range writes nothing).
-    const auto* base = static_cast<const uint8_t*>(PendingOutData.Data);
+    const auto* base = static_cast<const uint8_t*>(PendingOutData.Data) +
+                       (int64_t(r.Top) - delivered.Top) * PendingOutData.RowBytes +
+                       (int64_t(r.Left) - delivered.Left) * PendingOutData.ColumnBytes;
     const int32_t rowBytes = PendingOutData.RowBytes;
     const int32_t colBytes = PendingOutData.ColumnBytes;
     const int32_t planes = std::min(Area.PlaneCount, colBytes);

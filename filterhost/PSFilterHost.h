@@ -76,6 +76,7 @@ struct TPSDelivery {
     int32_t ColumnBytes = 0;
     int32_t RowBytes = 0;
     int32_t PlaneBytes = 0;
+    TRect Area{};  // the image area (sampled coordinates) whose first pixel Data points at
 };
 
 // Area held in a delivery buffer: its rectangle (in sampled coordinates), step and plane range.

@@ -202,6 +202,36 @@ TEST_F(HostTest, OutputLeftOfImageIsWrittenFromFirstColumnAndKeepsAlpha)
     }
 }
 
+TEST_F(HostTest, WriteBackReadsOnlyTheDeliveredAreaWhenImagesGrowDuringRun)
+{
+    MakeImage(2, 2);
+    LoadScripted();
+    // A handler that enlarges both images while the plug-in holds a clipped 2 x 2 output area.
+    Host->OnProgress = [&](TPSFilterHost*, int32_t done, int32_t) {
+        if (done == 7) {
+            Image.SetSize(4, 4);
+            Host->SourceBitmap->SetSize(4, 4);
+        }
+    };
+    Handler = [&](int16_t sel, FilterRecord& rec, intptr_t*) -> int16_t {
+        if (sel == S) {
+            rec.outRect = PS(0, 0, 4, 4);
+            rec.outLoPlane = 0;
+            rec.outHiPlane = 2;
+        } else if (sel == C) {
+            EXPECT_EQ(rec.outRowBytes, 6);
+            std::memset(rec.outData, 0xAA, 12);
+            rec.progressProc(7, 10);
+            rec.outRect = {};
+        }
+        return 0;
+    };
+    ASSERT_TRUE(Run());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            ASSERT_EQ(Image.Pixel(x, y), x < 2 && y < 2 ? 0x00AAAAAAu : 0u) << x << "," << y;
+}
+
 TEST_F(HostTest, SinglePlaneOutputChangesOnlyThatByte)
 {
     MakeImage(3, 1);
