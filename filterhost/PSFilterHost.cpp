@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include <tmmintrin.h>
 
@@ -752,17 +753,19 @@ bool TPSFilterHost::LoadPlugin(TPSPluginInfo* Info)
 {
     FPluginInfo = Info;
     EntryProc = nullptr;
-    if (!Info) {
-        LibraryHandle = nullptr;
-        return false;
+    // A library still loaded from before is let go once the new one is in (the same file then stays mapped).
+    const HMODULE previous = std::exchange(LibraryHandle, nullptr);
+    if (Info) {
+        // A library's start-up code may change the floating-point state; ours is set again after the load.
+        const TFPUState before = SaveFPU();
+        const UINT oldMode = SetErrorMode(SEM_NOOPENFILEERRORBOX);
+        LibraryHandle = LoadLibraryA(Info->FileName.c_str());
+        SetErrorMode(oldMode);
+        LoadFPU(before);
+        ClearFPUFlags();
     }
-    // A library's start-up code may change the floating-point state; ours is set again after the load.
-    const TFPUState before = SaveFPU();
-    const UINT oldMode = SetErrorMode(SEM_NOOPENFILEERRORBOX);
-    LibraryHandle = LoadLibraryA(Info->FileName.c_str());
-    SetErrorMode(oldMode);
-    LoadFPU(before);
-    ClearFPUFlags();
+    if (previous)
+        FreeLibrary(previous);
     if (LibraryHandle)
         EntryProc = reinterpret_cast<PluginEntryProc>(
             reinterpret_cast<void*>(GetProcAddress(LibraryHandle, Info->EntryPoint.c_str())));

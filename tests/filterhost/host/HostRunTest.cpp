@@ -388,6 +388,23 @@ TEST_F(HostTest, MissingEntryPointRunsNothing)
     EXPECT_EQ(Host->GetLibraryHandle(), nullptr);
 }
 
+TEST_F(HostTest, LoadingAgainLetsGoOfTheLibraryLoadedBefore)
+{
+    Info = ReadPluginInfo("scripted.8bf");
+    const auto other = ReadPluginInfo("passthru.8bf");
+    ASSERT_NE(Info, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(Host->LoadPlugin(Info.get()));
+    ASSERT_TRUE(Host->LoadPlugin(other.get()));
+    EXPECT_EQ(GetModuleHandleA("scripted.8bf"), nullptr);
+    ASSERT_TRUE(Host->LoadPlugin(Info.get()));
+    ASSERT_TRUE(Host->LoadPlugin(Info.get()));  // the same file again
+    EXPECT_NE(GetModuleHandleA("scripted.8bf"), nullptr);
+    Host->UnloadPlugin();
+    EXPECT_EQ(GetModuleHandleA("scripted.8bf"), nullptr);
+    EXPECT_EQ(GetModuleHandleA("passthru.8bf"), nullptr);
+}
+
 class HostFpuTest : public HostTest, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(HostFpuTest, RunStateInForceAndEarlierStateRestored)
