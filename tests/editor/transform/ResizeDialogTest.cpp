@@ -62,8 +62,9 @@ TEST_F(ResizeDialogTest, FormAndControlsAsDesigned)
         {d.CancelButton, "Cancel", 120, 112},
     };
     for (const auto& c : controls) {
-        if (c.Caption)
+        if (c.Caption) {
             EXPECT_EQ(WindowText(c.Control), c.Caption);
+        }
         if (c.Left >= 0) {
             EXPECT_EQ(c.Control->Left(), c.Left) << c.Left;
             EXPECT_EQ(c.Control->Top(), c.Top) << c.Left;
