@@ -356,6 +356,9 @@ void TMainForm::FormActivate(TObject* /*Sender*/)
 {
     DragAcceptFiles(Handle(), TRUE);
     if (!FActivated) {
+        // Marked first: maximising and an error box of the opening hand the activation back to
+        // this window, and that activation is a later one.
+        FActivated = true;
         const TRect r = FirstActivationBounds(Screen->WorkAreaRect(), RestoredBounds().Width());
         if (WindowState() != wsNormal)
             SetWindowState(wsNormal);

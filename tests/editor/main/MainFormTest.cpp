@@ -269,6 +269,48 @@ TEST_F(MainFormTest, TheFirstActivationSizesAndMaximisesLaterOnesDoNot)
     EXPECT_EQ(Form->BoundsRect(), Bounds(10, 20, 800, 500));
 }
 
+TEST_F(MainFormTest, AnUnreadableArgumentIsTriedOnceThoughItsErrorBoxReactivatesTheWindow)
+{
+    // Closing the error box hands the activation back to the main window; that activation must
+    // not count as the first one again, or the box would come back for ever.
+    TTempDir temp;
+    const std::string bad = temp.Path() + "\\damaged.png";
+    {
+        HANDLE f = CreateFileA(bad.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(f, "\x89PNG\r\n\x1a\nnot an image at all", 28, &written, nullptr);
+        CloseHandle(f);
+    }
+    Application->Arguments = {bad};
+    std::vector<TMessageBoxWatcher::Box> boxes;
+    {
+        TMessageBoxWatcher watcher;
+        std::atomic<bool> stop{false};
+        // Should the box keep coming back, the file goes after the second one so that the test ends.
+        std::thread breaker([&] {
+            while (!stop) {
+                if (watcher.Boxes().size() >= 2)
+                    DeleteFileA(bad.c_str());
+                Sleep(5);
+            }
+        });
+        Form->Show();
+        SetActiveWindow(Form->Handle());
+        DrainMessages();
+        Form->FormActivate(Form);   // in case another program's window kept the activation
+        DrainMessages();
+        Sleep(100);
+        DrainMessages();
+        stop = true;
+        breaker.join();
+        boxes = watcher.Boxes();
+    }
+    Application->Arguments.clear();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Form->WindowState(), wsMaximized);
+}
+
 // ---- the collapsing ribbon ---------------------------------------------------------------------
 
 TEST_F(MainFormTest, TabCollapsesTheRibbonAndTabAgainBringsItBackWhole)
