@@ -94,6 +94,29 @@ TEST_F(HostTest, ParametersAndDataHandlesServeLastFilterAndAreFreedByNextRun)
     EXPECT_EQ(atParameters[1], Seen(nullptr, 0));
 }
 
+TEST_F(HostTest, DestroyFreesParametersAndDataHandles)
+{
+    LoadScripted();
+    Handle parameters = nullptr;
+    Handle data = nullptr;
+    Handler = [&](int16_t sel, FilterRecord& rec, intptr_t* cell) -> int16_t {
+        if (sel == P) {
+            rec.parameters = parameters = rec.handleProcs->newProc(8);
+            data = rec.handleProcs->newProc(4);
+            *cell = reinterpret_cast<intptr_t>(data);
+        }
+        return 0;
+    };
+    ASSERT_TRUE(Run());
+    const auto known = [](Handle h) { return GlobalFlags(static_cast<HGLOBAL>(static_cast<void*>(h))) != GMEM_INVALID_HANDLE; };
+    ASSERT_TRUE(known(parameters));
+    ASSERT_TRUE(known(data));
+    Host->UnloadPlugin();
+    Host.reset();
+    EXPECT_FALSE(known(parameters));
+    EXPECT_FALSE(known(data));
+}
+
 TEST_F(HostTest, DataCellValueThatIsNoBlockIsLeftAlone)
 {
     LoadScripted();
