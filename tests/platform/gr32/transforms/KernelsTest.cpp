@@ -126,6 +126,26 @@ TEST(KernelResamplerTest, ClipDrawsExactlyThePartOfTheWhole)
     }
 }
 
+// A source rectangle is drawn as if it were the whole image: its own edges repeat, nothing
+// outside it is read.
+TEST(KernelResamplerTest, SourceRectangleActsAsAWholeImage)
+{
+    const TBitmap32 src = Noise(40, 30, 11);
+    const TRect part = Rect(7, 5, 29, 21);
+    TBitmap32 cropped(part.Width(), part.Height());
+    for (int y = 0; y < cropped.Height(); ++y)
+        for (int x = 0; x < cropped.Width(); ++x)
+            cropped.SetPixel(x, y, src.Pixel(x + part.Left, y + part.Top));
+    TKernelResampler r(std::make_unique<TLanczosKernel>());
+    for (auto [w, h] : std::vector<std::pair<int, int>>{{11, 8}, {50, 37}}) {
+        TBitmap32 fromPart(w, h);
+        r.Resample(fromPart, fromPart.BoundsRect(), fromPart.BoundsRect(), src, part);
+        const TBitmap32 fromCrop = Lanczos(cropped, w, h);
+        for (int i = 0; i < w * h; ++i)
+            ASSERT_EQ(fromPart.Bits()[i], fromCrop.Bits()[i]) << w << "x" << h << " pixel " << i;
+    }
+}
+
 // Alpha is filtered like the colours: where alpha equals red before, it equals red after.
 TEST(KernelResamplerTest, AlphaIsFilteredLikeTheColours)
 {
