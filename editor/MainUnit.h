@@ -13,6 +13,9 @@
 #include "tms/AdvToolBar.h"
 
 class TPSFilterHost;
+namespace psapi {
+struct ColorServicesInfo;  // the host's colour-services record
+}
 class TPSPluginList;
 class TImgView32;
 
@@ -171,8 +174,24 @@ public:
     // events, the progress window and the clipboard. Only this section of the header changes for them.
     void FilterItemClick(TObject* Sender);
     void AboutFilterClick(TObject* Sender);
+    // Runs plug-in record Index of the plug-in list on the active image; Last repeats it with the
+    // parameters the host kept from the last run.
+    void RunFilter(int Index, bool Last);
+    void ClickLastFilter(TObject* Sender);
+    void FilterHostProgress(TPSFilterHost* Sender, int32_t Done, int32_t Total);
+    void FilterHostTestAbort(TPSFilterHost* Sender, bool& Abort);
+    void FilterHostColorServices(TPSFilterHost* Sender, psapi::ColorServicesInfo& Info);
+    // Removes every pending key-down message of the thread; true when Escape was among them.
+    [[nodiscard]] static bool EscapePressed();
+    [[nodiscard]] int LastFilterIndex() const { return FLastFilterIndex; }
+    void ClickToolButtonCopy(TObject* Sender);
+    void ClickToolButtonPaste(TObject* Sender);
+    void miNewFromClipboardClick(TObject* Sender);
+    void PasteAsNewImage();
     // Binds the actions and menu items of the commands above; called at the end of FormCreate.
     void BindFilterCommands();
+    // The clipboard part of the binding (MainUnitClipboard.cpp), called by BindFilterCommands.
+    void BindClipboardCommands();
     // ---- filter commands (end) ----
 
     // ---- transform commands (begin) ----

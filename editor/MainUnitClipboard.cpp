@@ -1,0 +1,77 @@
+// Clipboard commands of the main window: copy the active image, paste the clipboard's bitmap as a
+// new image window.
+#include "MainUnit.h"
+
+#include "ChildUnit.h"
+#include "QV_ClipboardBitmap32.h"
+
+#include "gr32/GR32_Resamplers.h"
+
+namespace {
+
+// Stops a window from redrawing while the new image window is built; lets it redraw on every path.
+class TRedrawLock {
+public:
+    explicit TRedrawLock(HWND Wnd) { LockWindowUpdate(Wnd); }
+    TRedrawLock(const TRedrawLock&) = delete;
+    TRedrawLock& operator=(const TRedrawLock&) = delete;
+    ~TRedrawLock() { LockWindowUpdate(nullptr); }
+};
+
+}  // namespace
+
+void TMainForm::ClickToolButtonCopy(TObject* /*Sender*/)
+{
+    if (TImgView32* view = ActiveImgView())
+        CopyBitmap32ToClipboard(view->Bitmap());
+    UpdateStatusBar();
+}
+
+void TMainForm::ClickToolButtonPaste(TObject* /*Sender*/)
+{
+    PasteAsNewImage();
+}
+
+void TMainForm::miNewFromClipboardClick(TObject* /*Sender*/)
+{
+    PasteAsNewImage();
+}
+
+void TMainForm::PasteAsNewImage()
+{
+    if (!ClipboardHasBitmap()) {
+        MessageBoxA(Handle(), "There is no image on the clipboard, or it is in an incompatible format.", "Sorry", MB_OK);
+        UpdateStatusBar();
+        return;
+    }
+    TBitmap pasted;
+    Clipboard()->GetBitmap(pasted);
+    {
+        TRedrawLock lock(Handle());
+        auto* child = new TChildForm(this);
+        try {
+            TImgView32* view = child->ImgView;
+            AssignBitmapToBitmap32(pasted, view->Bitmap());
+            view->Bitmap().SetResampler(std::make_unique<TLinearResampler>());
+            view->SetScaleMode(smScale);
+            child->SetCaption("Untitled Image");
+            child->ClearUndo();
+            child->SetUndoBase();
+            FitChildToImage();
+            view->Changed();
+        } catch (...) {
+            delete child;  // no half-made window stays behind
+            throw;
+        }
+    }
+    UpdateStatusBar();
+}
+
+void TMainForm::BindClipboardCommands()
+{
+    EditCopy->OnExecute = [this](TObject* s) { ClickToolButtonCopy(s); };
+    miCopy->OnClick = [this](TObject* s) { ClickToolButtonCopy(s); };
+    EditPaste->OnExecute = [this](TObject* s) { ClickToolButtonPaste(s); };
+    miPasteAsNewImage1->OnClick = [this](TObject* s) { ClickToolButtonPaste(s); };
+    miNewFromClipboard->OnClick = [this](TObject* s) { miNewFromClipboardClick(s); };
+}
