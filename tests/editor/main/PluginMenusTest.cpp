@@ -89,6 +89,22 @@ TEST_F(PluginMenusTest, TheErrorModeIsTheProgramsOwnAfterTheBuild)
     EXPECT_EQ(after, before);
 }
 
+TEST_F(PluginMenusTest, OnlyTheScanLoadsRunWithoutCriticalErrorBoxes)
+{
+    // Pass 1 scans under SEM_FAILCRITICALERRORS; the reloads of the two menu passes run with the
+    // program's own mode. The test plug-in notes the mode each time it is loaded.
+    const std::string folder = Temp.Sub("plugins");
+    MakePlugin(folder + "\\a.8bf", {{"Glow", "tv Light"}});
+    const UINT before = SetErrorMode(0);
+    SetEnvironmentVariableA("ORV_VCL_LOAD_ERRORMODES", nullptr);
+    Form->BuildFilterMenus({folder}, false);
+    char modes[64] = {};
+    GetEnvironmentVariableA("ORV_VCL_LOAD_ERRORMODES", modes, sizeof modes);
+    SetEnvironmentVariableA("ORV_VCL_LOAD_ERRORMODES", nullptr);
+    SetErrorMode(before);
+    EXPECT_STREQ(modes, "100");
+}
+
 // ---- items ------------------------------------------------------------------------------------
 
 TEST_F(PluginMenusTest, AFileShowsTheRecordReadLastFromItEvenWhenOnlyAnotherIsAdmitted)
