@@ -112,6 +112,24 @@ private:
     TFPUState FSaved;
 };
 
+// Plug-in code outside a run (an About box, a library's clean-up) may change the floating-point state;
+// the state before is set again however that code ends, with no flag pending.
+class TKeepFPU {
+public:
+    TKeepFPU() : FSaved(SaveFPU()) {}
+    ~TKeepFPU()
+    {
+        TFPUState before = FSaved;
+        before.Mxcsr &= ~MxcsrFlags;
+        LoadFPU(before);
+    }
+    TKeepFPU(const TKeepFPU&) = delete;
+    TKeepFPU& operator=(const TKeepFPU&) = delete;
+
+private:
+    TFPUState FSaved;
+};
+
 }  // namespace
 
 // ======================================================================================
@@ -774,8 +792,10 @@ bool TPSFilterHost::LoadPlugin(TPSPluginInfo* Info)
 
 void TPSFilterHost::UnloadPlugin()
 {
-    if (LibraryHandle)
+    if (LibraryHandle) {
+        const TKeepFPU fpu;
         FreeLibrary(LibraryHandle);
+    }
     LibraryHandle = nullptr;
     EntryProc = nullptr;
 }
@@ -825,6 +845,7 @@ void TPSFilterHost::SetAboutPlatform()
 void TPSFilterHost::About()
 {
     SetAboutPlatform();
+    const TKeepFPU fpu;
     (void)CallEntry(filterSelectorAbout);
 }
 

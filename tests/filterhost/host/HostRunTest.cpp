@@ -399,6 +399,49 @@ TEST_F(HostTest, LibraryStartUpCannotChangeFloatingPointState)
     EXPECT_EQ(status & 0x3F, 0);
 }
 
+namespace {
+// An About box that leaves other control words behind, as some plug-ins' run-time libraries do.
+int16_t MessFpuInAbout(void*, int16_t selector, void*, intptr_t*)
+{
+    if (selector == filterSelectorAbout)
+        WriteFpu({0x0C7F, 0x7FBF});  // round toward zero, every SSE flag raised
+    return 0;
+}
+}  // namespace
+
+// Plug-in code that runs outside a run: the About box (returning or faulting) and the library's clean-up.
+TEST_F(HostTest, AboutAndUnloadLeaveFloatingPointStateAsBefore)
+{
+    enum Case { AboutReturns, AboutFaults, Unload };
+    for (const Case c : {AboutReturns, AboutFaults, Unload}) {
+        LoadScripted();
+        static const TPluginScript script{nullptr, &MessFpuInAbout};
+        reinterpret_cast<TSetScriptProc>(
+            reinterpret_cast<void*>(GetProcAddress(Host->GetLibraryHandle(), "SetScript")))(&script);
+        if (c == AboutFaults)
+            SetFault(filterSelectorAbout, pfMessFPU);
+        if (c == Unload)
+            SetEnvironmentVariableA("ORV_SCRIPTED_MESS_FPU_DETACH", "1");
+        const FpuState saved = ReadFpu();
+        WriteFpu(Before);
+        if (c == Unload) {
+            Host->UnloadPlugin();
+        } else {
+            try {
+                Host->About();
+            } catch (const EPluginFault&) {
+            }
+        }
+        const FpuState after = ReadFpu();
+        WriteFpu(saved);
+        SetEnvironmentVariableA("ORV_SCRIPTED_MESS_FPU_DETACH", nullptr);
+        EXPECT_EQ(after.X87 & 0x1F3F, Before.X87 & 0x1F3F) << c;
+        EXPECT_EQ(after.Mxcsr, Before.Mxcsr) << c;
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(HostTest, MissingEntryPointRunsNothing)
 {
     auto info = ReadPluginInfo("scripted.8bf");

@@ -65,11 +65,14 @@ extern "C" __declspec(dllexport) void PluginMain(int16_t Selector, void* ParamBl
     *Result = Script.Selector ? Script.Selector(Script.Context, Selector, ParamBlock, Data) : 0;
 }
 
-// With ORV_SCRIPTED_MESS_FPU set, the library's start-up code leaves other floating-point control
-// words and raised exception flags behind, as some run-time libraries do.
+// With ORV_SCRIPTED_MESS_FPU set, the library's start-up code (with ORV_SCRIPTED_MESS_FPU_DETACH its
+// clean-up code) leaves other floating-point control words and raised exception flags behind, as some
+// run-time libraries do.
 BOOL WINAPI DllMain(HINSTANCE, DWORD Reason, LPVOID)
 {
-    if (Reason == DLL_PROCESS_ATTACH && GetEnvironmentVariableA("ORV_SCRIPTED_MESS_FPU", nullptr, 0) > 0) {
+    const bool mess = (Reason == DLL_PROCESS_ATTACH && GetEnvironmentVariableA("ORV_SCRIPTED_MESS_FPU", nullptr, 0) > 0) ||
+                      (Reason == DLL_PROCESS_DETACH && GetEnvironmentVariableA("ORV_SCRIPTED_MESS_FPU_DETACH", nullptr, 0) > 0);
+    if (mess) {
         uint16_t cw = 0x0C7F;     // masked, round toward zero
         uint32_t mxcsr = 0x7FBF;  // round toward zero, every flag raised
         __asm__ __volatile__("fldcw %0" : : "m"(cw));
