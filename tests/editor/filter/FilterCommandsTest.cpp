@@ -279,6 +279,25 @@ TEST_F(FilterCommandsTest, AnErrorAfterASuccessfulRunKeepsLastFilterAndTheProgre
     EXPECT_FALSE(ProgressForm->Visible());
 }
 
+TEST_F(FilterCommandsTest, AFilterFileThatNoLongerLoadsLeavesTheImageButCountsAsARun)
+{
+    const TBitmap32 before = PatternImage(3, 2);
+    TChildForm* child = OpenImage(before);
+    Form->PluginList()->GetPlugin(Item->Tag)->FileName = PluginFolder() + "\\gone.8bf";
+    TMessageBoxWatcher boxes;
+
+    ClickFilter();
+
+    EXPECT_TRUE(boxes.Boxes().empty());
+    for (int calls : Script.Calls)
+        EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(SamePixels(child->ImgView->Bitmap(), before));
+    EXPECT_EQ(child->History().Top(), 1);
+    EXPECT_TRUE(Form->miLastFilterAdv->Enabled());
+    EXPECT_EQ(ProgressForm->lblProgress->Caption(), "Applying Filter Talvenor Invert...");
+    EXPECT_FALSE(ProgressForm->Visible());
+}
+
 TEST_F(FilterCommandsTest, AFilterWithoutAnImageSaysSorryAndLeavesTheHostAlone)
 {
     TMessageBoxWatcher boxes;
