@@ -419,10 +419,17 @@ void TAdvGlowMenuButton::Click()
         GetWindowRect(Handle(), &r);
         FDown = true;
         Repaint();
+        // The picked item runs inside Popup; an error it raises must not leave the button pressed.
+        struct TRelease {
+            TAdvGlowMenuButton* Self;
+            ~TRelease()
+            {
+                Self->FDown = false;
+                Self->FHot = false;
+                Self->Invalidate();
+            }
+        } release{this};
         DropDownMenu->Popup(r.left, r.bottom);
-        FDown = false;
-        FHot = false;
-        Invalidate();
     }
 }
 

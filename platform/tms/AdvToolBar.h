@@ -93,6 +93,8 @@ public:
     void SetAction(TAction* A);
     [[nodiscard]] TAction* Action() const { return FAction; }
     void Click() override;
+    // Drawn pressed (mouse held on it, or its drop-down menu open).
+    [[nodiscard]] bool Down() const { return FDown; }
 protected:
     void Paint(HDC dc, const RECT& Dirty) override;
     LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;

@@ -426,6 +426,30 @@ INSTANTIATE_TEST_SUITE_P(Buttons, DropDownTest,
                                            DropDownCase{"AdvGlowMenuButton2", "&Get More Plugin Filters..."},
                                            DropDownCase{"AdvGlowMenuButton1", "&Talvenor Website"}));
 
+TEST_F(MainFormTest, AnErrorOfAPickedDropDownItemLeavesItsButtonReleased)
+{
+    Form->Show();
+    SetActiveWindow(Form->Handle());
+    DrainMessages();
+    TAdvGlowMenuButton* button = Form->AdvGlowMenuButton2;   // Filters
+    Form->miGetMorePluginFilters->OnClick = [](TObject*) { throw Exception("The plug-in failed"); };
+    std::vector<TMessageBoxWatcher::Box> boxes;
+    {
+        TMessageBoxWatcher watcher;
+        // Two arrow presses reach "Get More Plugin Filters..." (the disabled "Last Filter" is stepped on).
+        PostMessageA(Form->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageA(Form->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageA(Form->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+        SendMessageA(button->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+        SendMessageA(button->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+        DrainMessages();
+        boxes = watcher.Boxes();
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text(), "The plug-in failed.");
+    EXPECT_FALSE(button->Down());
+}
+
 // ---- closing -----------------------------------------------------------------------------------
 
 TEST_F(MainFormTest, ExitEndsTheLoopAndStopsAcceptingDroppedFiles)
