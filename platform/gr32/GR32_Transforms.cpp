@@ -7,8 +7,9 @@
 
 namespace {
 
-// Square tiles keep both the rows read and the rows written of a quarter turn in the cache.
-constexpr int Tile = 32;
+// Square tiles keep both the rows read and the rows written of a quarter turn in the cache; 8 x 8
+// pixels measured fastest (a tile's column of reads stays within few cache lines).
+constexpr int Tile = 8;
 
 // Quarter turn of a W x H block of pixels into an H x W block. Clockwise: (x, y) -> (H-1-y, x);
 // counter-clockwise: (x, y) -> (y, W-1-x).
