@@ -40,6 +40,24 @@ TEST_F(ProgressFormTest, IsACaptionlessPopupCentredOnTheScreen)
     EXPECT_EQ(ProgressForm->ProgressBar->Top() - ProgressForm->lblProgress->Top(), 18);
 }
 
+TEST_F(ProgressFormTest, PaintsItsBorderAndGapsInTheFormColour)
+{
+    const HWND wnd = ProgressForm->Handle();
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 300, 60);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    RECT all{0, 0, 300, 60};
+    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_NE(SendMessageA(wnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), 0), 0);
+    EXPECT_EQ(GetPixel(mem, 1, 1), GetSysColor(COLOR_BTNFACE)) << "inside the border";
+    EXPECT_EQ(GetPixel(mem, 100, 4 + 15), GetSysColor(COLOR_BTNFACE)) << "between label and bar";
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+}
+
 TEST_F(ProgressFormTest, SetProgressSetsTheBarAndTheWindowHoldsIt)
 {
     ProgressForm->Show();
