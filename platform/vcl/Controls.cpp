@@ -640,12 +640,26 @@ LRESULT TCustomControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(FHandle, &ps);
+        // A Paint that raises still ends the paint (else WM_PAINT would come back at once, error
+        // box after error box) and frees its memory DC.
+        struct TPaintScope {
+            HWND Wnd;
+            PAINTSTRUCT Ps{};
+            HDC Dc;
+            explicit TPaintScope(HWND W) : Wnd(W), Dc(BeginPaint(W, &Ps)) {}
+            ~TPaintScope() { EndPaint(Wnd, &Ps); }
+        } paint(FHandle);
+        struct TMemDC {
+            HDC Dc;
+            ~TMemDC() { DeleteDC(Dc); }
+        };
+        HDC dc = paint.Dc;
+        const PAINTSTRUCT& ps = paint.Ps;
         RECT client;
         GetClientRect(FHandle, &client);
         if (client.right > 0 && client.bottom > 0) {
-            HDC mem = CreateCompatibleDC(dc);
+            TMemDC memDc{CreateCompatibleDC(dc)};
+            HDC mem = memDc.Dc;
             UniqueBitmap bmp(CreateCompatibleBitmap(dc, client.right, client.bottom));
             {
                 TSelectObject selBmp(mem, bmp.get());
@@ -657,9 +671,7 @@ LRESULT TCustomControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
                 BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
                        ps.rcPaint.bottom - ps.rcPaint.top, mem, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
             }
-            DeleteDC(mem);
         }
-        EndPaint(FHandle, &ps);
         return 0;
     }
     default:

@@ -199,6 +199,45 @@ TEST_F(LayerTest, ActionShortcutsActOnlyWhileTheMainWindowIsActive)
     EXPECT_EQ(runs, 1);
 }
 
+// A control whose first Fails paints raise an error; it notes the DC it was given to draw on.
+class TFailingPaint : public TCustomControl {
+public:
+    TFailingPaint(TComponent* AOwner, int Fails) : TCustomControl(AOwner), FFails(Fails) {}
+    int Paints = 0;
+    HDC LastDc = nullptr;
+protected:
+    void Paint(HDC Dc, const RECT&) override
+    {
+        LastDc = Dc;
+        if (++Paints <= FFails)
+            throw Exception("Cannot draw");
+    }
+private:
+    int FFails;
+};
+
+TEST_F(LayerTest, APaintThatRaisesIsReportedOnceAndFreesItsDrawingSurface)
+{
+    TForm form(nullptr);
+    form.SetBounds(50, 50, 300, 200);
+    auto* view = new TFailingPaint(&form, 1);
+    view->SetAlign(alClient);
+    view->SetParent(&form);
+    std::vector<TMessageBoxWatcher::Box> boxes;
+    {
+        TMessageBoxWatcher watcher;
+        form.Show();
+        DrainMessages();
+        boxes = watcher.Boxes();
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text(), "Cannot draw.");
+    EXPECT_EQ(view->Paints, 1);
+    ASSERT_NE(view->LastDc, nullptr);
+    EXPECT_EQ(GetObjectType(view->LastDc), 0u);   // the memory DC is gone, not leaked
+    EXPECT_FALSE(GetUpdateRect(view->Handle(), nullptr, FALSE));
+}
+
 // ---- layout ----------------------------------------------------------------------------------
 
 TEST_F(LayerTest, AlignedControlsShareTheClientAreaInOrder)
