@@ -536,6 +536,17 @@ LRESULT TControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
         }
         break;
     }
+    case WM_ERASEBKGND:
+        // Windows of our own classes have no class brush: without this, what no child covers
+        // keeps whatever was on the screen before.
+        if (!FDefWndProc && FDefKind != dkFrame) {
+            RECT client;
+            GetClientRect(FHandle, &client);
+            UniqueBrush back(CreateSolidBrush(ColorToRGB(Color())));
+            FillRect(reinterpret_cast<HDC>(WParam), &client, back.get());
+            return 1;
+        }
+        break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLOREDIT:

@@ -308,6 +308,27 @@ TEST_F(LayerTest, FormsArePlacedAsTheirPositionSays)
     EXPECT_EQ(screen.Top(), (Screen->Height() - 100) / 2);
 }
 
+TEST_F(LayerTest, FormsFillWhatNoControlCoversWithTheirColour)
+{
+    for (TColor colour : {clBtnFace, TColor(RGB(200, 30, 40))}) {
+        TForm form(nullptr);
+        form.SetBounds(0, 0, 200, 100);
+        form.SetColor(colour);
+        form.Show();
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bmp = CreateCompatibleBitmap(screen, 8, 8);
+        HGDIOBJ old = SelectObject(dc, bmp);
+        PatBlt(dc, 0, 0, 8, 8, BLACKNESS);
+        EXPECT_NE(SendMessageA(form.Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 0);
+        EXPECT_EQ(GetPixel(dc, 4, 4), ColorToRGB(colour));
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+    }
+}
+
 // ---- MDI -------------------------------------------------------------------------------------
 
 TEST_F(LayerTest, MdiChildrenLiveInTheFrameAndCarryCustomControls)
