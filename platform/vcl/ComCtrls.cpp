@@ -76,7 +76,8 @@ void TUpDown::CreateParams(TCreateParams& Params)
 {
     TControl::CreateParams(Params);
     Params.ClassName = UPDOWN_CLASSA;
-    Params.Style |= UDS_ARROWKEYS | UDS_ALIGNRIGHT | UDS_SETBUDDYINT;
+    // No UDS_ALIGNRIGHT: that would move the arrows into the edit and narrow it; they go beside it.
+    Params.Style |= UDS_ARROWKEYS | UDS_SETBUDDYINT;
     if (!Thousands)
         Params.Style |= UDS_NOTHOUSANDS;
 }
@@ -87,16 +88,22 @@ void TUpDown::CreateWindowHandleDone()
     if (FAssociate)
         SendMessageA(FHandle, UDM_SETBUDDY, reinterpret_cast<WPARAM>(FAssociate->Handle()), 0);
     SendMessageA(FHandle, UDM_SETPOS32, 0, FPosition);
-    UpdateBoundsFromWindow();
+    PlaceBesideAssociate();
 }
 
 void TUpDown::SetAssociate(TControl* Buddy)
 {
     FAssociate = Buddy;
-    if (FHandle && Buddy) {
+    if (FHandle && Buddy)
         SendMessageA(FHandle, UDM_SETBUDDY, reinterpret_cast<WPARAM>(Buddy->Handle()), 0);
-        UpdateBoundsFromWindow();
-    }
+    PlaceBesideAssociate();
+}
+
+// The arrows stand just right of the associate, as tall as it; the associate keeps its width.
+void TUpDown::PlaceBesideAssociate()
+{
+    if (FAssociate)
+        SetBounds(FAssociate->Left() + FAssociate->Width(), FAssociate->Top(), FWidth, FAssociate->Height());
 }
 
 int TUpDown::Position()

@@ -30,7 +30,7 @@ private:
 class TUpDown : public TControl {
 public:
     explicit TUpDown(TComponent* AOwner);
-    // The control whose text the arrows step; the arrows sit at its right edge.
+    // The control whose text the arrows step; the arrows sit beside its right edge.
     void SetAssociate(TControl* Buddy);
     int Min = 0;
     int Max = 100;
@@ -42,6 +42,7 @@ protected:
     void CreateWindowHandleDone() override;
     bool Notification(NMHDR* Header, LRESULT& Result) override;
 private:
+    void PlaceBesideAssociate();
     TControl* FAssociate = nullptr;
     int FPosition = 0;
 };

@@ -178,7 +178,18 @@ void TControl::CreateWnd()
     SendMessageA(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(EffectiveFont()), FALSE);
     CreateChildren();
     CreateWindowHandleDone();
+    if (FParent && (p.Style & WS_CHILD))
+        SendBackdropsToBottom(FParent->FControls);
     Realign();
+}
+
+// Siblings stack in the order they are made, the first on top, and clip each other: a frame made
+// before the controls inside it would hide them, so frames go below every sibling.
+void TControl::SendBackdropsToBottom(const std::vector<TControl*>& Siblings)
+{
+    for (TControl* c : Siblings)
+        if (c->FHandle && c->StaysBehindSiblings())
+            SetWindowPos(c->FHandle, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void TControl::CreateChildren()

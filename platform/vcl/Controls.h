@@ -153,6 +153,8 @@ protected:
     virtual void DestroyWnd();
     // Called after the window and its children exist.
     virtual void CreateWindowHandleDone() {}
+    // Frames drawn behind the controls they surround: kept at the bottom of their siblings' z-order.
+    [[nodiscard]] virtual bool StaysBehindSiblings() const { return false; }
     // One message procedure per control; unhandled messages end in DefaultHandler.
     virtual LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam);
     LRESULT DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam);
@@ -189,6 +191,7 @@ private:
     void Attach(HWND Wnd);
     void Detach();
     void CreateChildren();
+    static void SendBackdropsToBottom(const std::vector<TControl*>& Siblings);
     void ParentRealign();
     HWND ParentHandleForChildren();
 

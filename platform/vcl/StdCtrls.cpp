@@ -234,5 +234,26 @@ void TGroupBox::CreateParams(TCreateParams& Params)
 {
     TControl::CreateParams(Params);
     Params.ClassName = "BUTTON";
-    Params.Style = (Params.Style & ~WS_CLIPSIBLINGS) | BS_GROUPBOX;
+    Params.Style |= BS_GROUPBOX;
+}
+
+// The frame takes its parent's colour, as the caption's background does.
+void TGroupBox::CreateWindowHandleDone()
+{
+    if (Parent() && Color() != Parent()->Color())
+        SetColor(Parent()->Color());
+}
+
+LRESULT TGroupBox::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
+{
+    // The button class leaves the frame's inside alone and the parent clips its children, so
+    // nobody else would paint it.
+    if (Msg == WM_ERASEBKGND) {
+        RECT client;
+        GetClientRect(FHandle, &client);
+        UniqueBrush back(CreateSolidBrush(ColorToRGB(Color())));
+        FillRect(reinterpret_cast<HDC>(WParam), &client, back.get());
+        return 1;
+    }
+    return TControl::WndProc(Msg, WParam, LParam);
 }

@@ -73,10 +73,14 @@ private:
     mutable bool FChecked = false;
 };
 
-// A frame with an optional caption, drawn behind the controls made after it.
+// A frame with an optional caption, drawn behind its sibling controls (it goes to the bottom of
+// the z-order) and filled with its parent's colour.
 class TGroupBox : public TControl {
 public:
     explicit TGroupBox(TComponent* AOwner);
 protected:
     void CreateParams(TCreateParams& Params) override;
+    void CreateWindowHandleDone() override;
+    [[nodiscard]] bool StaysBehindSiblings() const override { return true; }
+    LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
 };

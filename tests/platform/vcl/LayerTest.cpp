@@ -329,6 +329,81 @@ TEST_F(LayerTest, FormsFillWhatNoControlCoversWithTheirColour)
     }
 }
 
+// The arrows stand beside the edit they step, as tall as it, and the edit keeps its whole width
+// (inside it they would hide the last digits); whether the edit has a window yet or not.
+TEST_F(LayerTest, AnUpDownStandsBesideItsAssociate)
+{
+    for (bool showFirst : {false, true}) {
+        SCOPED_TRACE(showFirst ? "associated after the windows exist" : "associated before");
+        TForm form(nullptr);
+        form.SetClientSize(226, 146);
+        auto* edit = new TEdit(&form);
+        edit->SetBounds(48, 8, 41, 21);
+        edit->SetParent(&form);
+        auto* arrows = new TUpDown(&form);
+        arrows->Min = 1;
+        arrows->Max = 30000;
+        arrows->Thousands = false;
+        arrows->SetParent(&form);
+        if (showFirst)
+            form.Show();
+        arrows->SetAssociate(edit);
+        arrows->SetPosition(300);
+        form.Show();
+
+        EXPECT_EQ(edit->BoundsRect(), Rect(48, 8, 89, 29));
+        EXPECT_EQ(arrows->Left(), 89);
+        EXPECT_EQ(arrows->Top(), 8);
+        EXPECT_EQ(arrows->Height(), 21);
+        RECT editWindow;
+        RECT arrowsWindow;
+        GetWindowRect(edit->Handle(), &editWindow);
+        GetWindowRect(arrows->Handle(), &arrowsWindow);
+        EXPECT_EQ(editWindow.right - editWindow.left, 41);
+        EXPECT_EQ(arrowsWindow.left, editWindow.right);
+        EXPECT_EQ(arrowsWindow.bottom - arrowsWindow.top, 21);
+        EXPECT_EQ(edit->Text(), "300");
+    }
+}
+
+// A frame made before the radio buttons it surrounds lies below them (they clip their siblings, so
+// a frame on top would hide them) and its inside shows the form's colour, not what was there.
+TEST_F(LayerTest, AGroupBoxLiesBehindItsControlsAndShowsTheFormColour)
+{
+    const TColor formColour = TColor(RGB(200, 30, 40));
+    TForm form(nullptr);
+    form.SetBounds(100, 100, 260, 180);
+    form.SetColor(formColour);
+    auto* frame = new TGroupBox(&form);
+    frame->SetBounds(16, 32, 193, 73);
+    frame->SetParent(&form);
+    auto* radio = new TRadioButton(&form);
+    radio->SetBounds(28, 42, 170, 17);
+    radio->SetCaption("Keep");
+    radio->SetParent(&form);
+    form.Show();
+    auto* late = new TRadioButton(&form);   // made while the frame already has its window
+    late->SetBounds(28, 61, 170, 17);
+    late->SetParent(&form);
+    late->HandleNeeded();
+    UpdateWindow(form.Handle());
+    DrainMessages();
+
+    for (HWND w : {radio->Handle(), late->Handle()}) {
+        bool frameBelow = false;
+        for (HWND next = GetWindow(w, GW_HWNDNEXT); next; next = GetWindow(next, GW_HWNDNEXT))
+            frameBelow = frameBelow || next == frame->Handle();
+        EXPECT_TRUE(frameBelow);
+    }
+
+    HDC dc = GetDC(form.Handle());
+    // Inside the frame, below the buttons: the form's colour.
+    EXPECT_EQ(GetPixel(dc, 100, 92), ColorToRGB(formColour));
+    // Right end of the first button (no text there): the button's own background is drawn.
+    EXPECT_EQ(GetPixel(dc, 190, 50), GetSysColor(COLOR_BTNFACE));
+    ReleaseDC(form.Handle(), dc);
+}
+
 // ---- MDI -------------------------------------------------------------------------------------
 
 TEST_F(LayerTest, MdiChildrenLiveInTheFrameAndCarryCustomControls)
