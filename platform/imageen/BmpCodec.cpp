@@ -60,7 +60,8 @@ THeader ReadHeader(const uint8_t* data, size_t size)
 {
     THeader h;
     h.HeaderSize = U32(data + FileHeaderSize);
-    if (h.HeaderSize < 12 || FileHeaderSize + h.HeaderSize > size)
+    // Compared without adding to the claimed size: a 32-bit sum could wrap round.
+    if (h.HeaderSize < 12 || h.HeaderSize > size - FileHeaderSize)
         Fail("header is damaged or truncated");
     const uint8_t* p = data + FileHeaderSize;
     if (h.HeaderSize == 12) {  // OS/2 core header
