@@ -156,20 +156,39 @@ void ConvertCmykRow(const JSAMPLE* in, TColor32* out, int width, bool inverted)
     }
 }
 
+// The functions below that set a jump point throw nothing: a C++ exception leaving a frame that
+// called setjmp crashes the unwinder here. Whatever can throw (size checks, allocations) runs
+// between them, in DecodeJpeg.
+
 // Returns false with error.Message set when libjpeg gave up.
-bool Decode(jpeg_decompress_struct& cinfo, TJpegError& error, TBitmap32& bitmap, std::vector<JSAMPLE>& cmykRow)
+bool ReadHeader(jpeg_decompress_struct& cinfo, TJpegError& error)
 {
     if (setjmp(error.Jump))
         return false;
     jpeg_read_header(&cinfo, TRUE);
-    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    return true;
+}
+
+bool IsCmyk(const jpeg_decompress_struct& cinfo)
+{
+    return cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+}
+
+// Decodes into bitmap, already sized to the header's image size; cmykRow holds one CMYK row when
+// the file has inks. Returns false with error.Message set when libjpeg gave up.
+bool DecodePixels(jpeg_decompress_struct& cinfo, TJpegError& error, TBitmap32& bitmap, std::vector<JSAMPLE>& cmykRow)
+{
+    if (setjmp(error.Jump))
+        return false;
+    const bool cmyk = IsCmyk(cinfo);
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;  // BGRA output fills alpha with 255
     jpeg_start_decompress(&cinfo);
-    CheckDimensions(cinfo.output_width, cinfo.output_height, "JPEG");
-    const int width = static_cast<int>(cinfo.output_width);
-    bitmap.SetSize(width, static_cast<int>(cinfo.output_height));
-    if (cmyk)
-        cmykRow.resize(static_cast<size_t>(width) * 4);
+    const int width = bitmap.Width();
+    if (cinfo.output_width != static_cast<JDIMENSION>(width) ||
+        cinfo.output_height != static_cast<JDIMENSION>(bitmap.Height())) {
+        std::snprintf(error.Message, sizeof error.Message, "the decoded size differs from the declared one");
+        return false;
+    }
     JSAMPROW rows[RowBatch];
     while (cinfo.output_scanline < cinfo.output_height) {
         const auto first = static_cast<int>(cinfo.output_scanline);
@@ -237,7 +256,16 @@ void DecodeJpeg(ImageFiles::TInputFile& in, TBitmap32& bitmap)
     cinfo.src = &source->Manager;
     bool ok = false;
     try {
-        ok = Decode(cinfo, error, bitmap, cmykRow);
+        ok = ReadHeader(cinfo, error);
+        if (ok) {
+            // Before the decoder sets up: for a progressive file it allocates coefficient buffers
+            // for the whole declared image, gigabytes for a few bytes of header.
+            CheckDimensions(cinfo.image_width, cinfo.image_height, "JPEG");
+            bitmap.SetSize(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
+            if (IsCmyk(cinfo))
+                cmykRow.resize(static_cast<size_t>(cinfo.image_width) * 4);
+            ok = DecodePixels(cinfo, error, bitmap, cmykRow);
+        }
     } catch (...) {
         cinfo.src = nullptr;
         jpeg_destroy_decompress(&cinfo);

@@ -317,6 +317,50 @@ TEST_F(ImageEnIOTest, ReadsTheCommonWindowsBitmapLayouts)
     }
 }
 
+// Headers that claim more than the file or the loader can hold: a named error before any large
+// allocation, and no read past the end of the data.
+TEST_F(ImageEnIOTest, HeadersClaimingTooMuchAreNamedErrors)
+{
+    // A grey JPEG frame of 65500 x 65500 pixels (the format's largest) followed by a scan header.
+    auto jpegFrame = [](uint8_t frameMarker) {
+        return std::vector<uint8_t>{0xFF, 0xD8, 0xFF, frameMarker, 0, 11, 8, 0xFF, 0xDC, 0xFF, 0xDC, 1, 1, 0x11, 0,
+                                    0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 0, 0, 0x12, 0x34, 0xFF, 0xD9};
+    };
+    std::vector<uint8_t> hugeInfoHeader = BmpFile(1, 1, 24, 0, {}, {0, 0, 0, 0});
+    hugeInfoHeader[14] = 0xF5;  // info header size 0xFFFFFFF5
+    hugeInfoHeader[15] = hugeInfoHeader[16] = hugeInfoHeader[17] = 0xFF;
+    hugeInfoHeader.resize(26);
+
+    struct TCase {
+        const char* Name;
+        std::vector<uint8_t> File;
+        const char* Reason;
+    };
+    const std::vector<TCase> cases = {
+        {"huge.jpg", jpegFrame(0xC0), "too large"},  // baseline
+        {"huge-progressive.jpg", jpegFrame(0xC2), "too large"},
+        {"huge-header.bmp", hugeInfoHeader, "header"},
+        {"huge.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0xFF, 0xFF,
+                      0, 0, 0xFF, 0xFF, 8, 2, 0, 0, 0, 0x39, 0x67, 0x4E, 0x07, 0, 0, 0, 0, 'I', 'D', 'A', 'T',
+                      0x35, 0xAF, 0x06, 0x1E},
+         "too large"},
+    };
+    for (const TCase& c : cases) {
+        const std::string name = Folder / c.Name;
+        WriteBytes(name, c.File);
+        TBitmap32 b;
+        TImageEnIO io;
+        io.SetAttachedBitmap(&b);
+        try {
+            io.LoadFromFile(name);
+            ADD_FAILURE() << c.Name << " loaded";
+        } catch (const EImageEnIOError& e) {
+            EXPECT_NE(e.Reason().find(c.Reason), std::string::npos) << c.Name << ": " << e.Reason();
+        }
+        EXPECT_TRUE(b.Empty()) << c.Name;
+    }
+}
+
 TEST_F(ImageEnIOTest, FailedSaveLeavesTheExistingFileAlone)
 {
     const std::string name = Folder / "keep.png";
