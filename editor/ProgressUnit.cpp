@@ -1,27 +1,8 @@
 #include "ProgressUnit.h"
 
+#include "PSFilterHost.h"
+
 TProgressForm* ProgressForm = nullptr;
-
-namespace {
-
-// Handles the paint messages queued for this thread and nothing else. A quit message met on the
-// way is posted again so that the message loop still ends.
-void ProcessPaintMessages()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE)) {
-        const BOOL got = GetMessageA(&msg, nullptr, WM_PAINT, WM_PAINT);
-        if (got == -1)
-            return;
-        if (got == 0) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            return;
-        }
-        DispatchMessageA(&msg);
-    }
-}
-
-}  // namespace
 
 TProgressForm::TProgressForm(TComponent* AOwner) : TForm(AOwner)
 {
