@@ -460,3 +460,52 @@ TEST_F(ChildWindowTest, PanningWithMouseAndKeys)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChildWindowTest, UndoBackToTheOpenedImageClosesWithoutAQuestion)
+{
+    TChildForm* child = Open(WriteImage("u.png", 20, 20));
+    Change(child, 0xFF102030);
+    Form->ClickUndo(nullptr);
+    TScript script({});
+    child->Close();
+    Drain();
+    EXPECT_EQ(Form->MDIChildCount(), 0);
+    EXPECT_TRUE(script.Seen().empty());
+}
+
+TEST_F(ChildWindowTest, ClosingTheActiveWindowHandsTheMenusToTheNext)
+{
+    TChildForm* a = Open(WriteImage("a.png", 20, 20));
+    Change(a, 0xFF102030);
+    TChildForm* b = Open(WriteImage("b.png", 20, 20));
+    EXPECT_FALSE(Form->miUndo->Enabled());
+    b->Close();
+    Drain();
+    EXPECT_EQ(Form->ActiveChildForm(), a);
+    EXPECT_TRUE(Form->miUndo->Enabled());
+    EXPECT_EQ(Status(), "20 x 20 pixels - 100% zoom");
+}
+
+TEST_F(ChildWindowTest, FittingKeepsTheWindowWhereTheUserMovedIt)
+{
+    TChildForm* child = Open(WriteImage("m.png", 100, 80));
+    MoveWindow(child->Handle(), 37, 21, 200, 200, TRUE);
+    Form->ClickZoomIn(nullptr);
+    RECT r{};
+    GetWindowRect(child->Handle(), &r);
+    MapWindowPoints(nullptr, GetParent(child->Handle()), reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, 37);
+    EXPECT_EQ(r.top, 21);
+    EXPECT_EQ(r.right - r.left, 200 + Form->FrameExtras().EW);
+}
+
+TEST_F(ChildWindowTest, HiddenStatusBarStillCountsInTheBarHeight)
+{
+    Form->CollapseToolbarExecute(nullptr);  // ribbon down to its tab row, status bar hidden
+    EXPECT_EQ(Form->FrameExtras().BH, GetSystemMetrics(SM_CYMENU) + 24 + 19);
+    Form->CollapseToolbarExecute(nullptr);
+}
+
+}  // namespace
