@@ -2,6 +2,7 @@
 // fitting, save and dropped files, panning. Dialogs are answered by a watcher thread.
 #include "ChildUnit.h"
 #include "MainUnit.h"
+#include "VclTestSupport.h"
 
 #include "DialogWatcher.h"
 #include "TestImages.h"
@@ -57,16 +58,6 @@ private:
     TDialogWatcher FWatcher;
 };
 
-void Drain()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    Application->ResetTerminated();
-}
-
 class ChildWindowTest : public testing::Test {
 protected:
     void SetUp() override
@@ -81,7 +72,7 @@ protected:
         delete Form;
         Form = nullptr;
         Application->SetMainForm(nullptr);
-        Drain();
+        DrainMessages();
     }
 
     std::string WriteImage(const std::string& name, int w, int h)
@@ -248,7 +239,7 @@ TEST_P(CloseQuestionTest, AnswersDecideWhetherTheWindowCloses)
         steps.push_back(a == IDOK ? TypeFileName(target) : Answer(a));
     TScript script(steps);
     child->Close();
-    Drain();
+    DrainMessages();
     EXPECT_EQ(Form->MDIChildCount(), GetParam().Closes ? 0 : 1);
     EXPECT_EQ(FileExists(target), GetParam().Written);
     const auto seen = script.Seen();
@@ -470,7 +461,7 @@ TEST_F(ChildWindowTest, UndoBackToTheOpenedImageClosesWithoutAQuestion)
     Form->ClickUndo(nullptr);
     TScript script({});
     child->Close();
-    Drain();
+    DrainMessages();
     EXPECT_EQ(Form->MDIChildCount(), 0);
     EXPECT_TRUE(script.Seen().empty());
 }
@@ -482,7 +473,7 @@ TEST_F(ChildWindowTest, ClosingTheActiveWindowHandsTheMenusToTheNext)
     TChildForm* b = Open(WriteImage("b.png", 20, 20));
     EXPECT_FALSE(Form->miUndo->Enabled());
     b->Close();
-    Drain();
+    DrainMessages();
     EXPECT_EQ(Form->ActiveChildForm(), a);
     EXPECT_TRUE(Form->miUndo->Enabled());
     EXPECT_EQ(Status(), "20 x 20 pixels - 100% zoom");

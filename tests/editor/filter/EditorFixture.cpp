@@ -27,16 +27,6 @@ bool SamePixels(const TBitmap32& A, const TBitmap32& B)
     return true;
 }
 
-void DrainMessages()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    Application->ResetTerminated();
-}
-
 void EditorTest::SetUp()
 {
     Application->Arguments.clear();

@@ -9,14 +9,12 @@
 
 #include "ChildUnit.h"
 #include "MainUnit.h"
+#include "VclTestSupport.h"
 
 // An image whose pixels all differ: red = x * 16 + y, green = y * 8, blue = 200 - x, alpha
 // cycling through 0x10 .. 0xFF.
 [[nodiscard]] TBitmap32 PatternImage(int Width, int Height);
 [[nodiscard]] bool SamePixels(const TBitmap32& A, const TBitmap32& B);
-
-// Handles every queued message.
-void DrainMessages();
 
 class EditorTest : public ::testing::Test {
 protected:

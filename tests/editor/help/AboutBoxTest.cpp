@@ -5,19 +5,10 @@
 
 #include "HelpTestSupport.h"
 #include "MainUnit.h"
+#include "VclTestSupport.h"
 #include "TVAboutBox.h"
 
 namespace {
-
-void DrainMessages()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    Application->ResetTerminated();
-}
 
 // What the actor saw of the box while it showed.
 struct TSeen {

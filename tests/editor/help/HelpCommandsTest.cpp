@@ -7,21 +7,12 @@
 
 #include "HelpTestSupport.h"
 #include "MainUnit.h"
+#include "VclTestSupport.h"
 #include "TVAboutBox.h"
 #include "UpdateFormUnit.h"
 #include "vcl/Registry.h"
 
 namespace {
-
-void DrainMessages()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    Application->ResetTerminated();
-}
 
 class HelpCommandsTest : public ::testing::Test {
 protected:

@@ -7,21 +7,12 @@
 
 #include "HelpTestSupport.h"
 #include "UpdateFormUnit.h"
+#include "VclTestSupport.h"
 #include "vcl/Registry.h"
 
 namespace {
 
 using Sandbox = TMakerKeySandbox;
-
-void DrainMessages()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    Application->ResetTerminated();
-}
 
 std::string SwitchKey(const std::string& Product)
 {

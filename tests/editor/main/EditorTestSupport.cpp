@@ -137,16 +137,6 @@ TKeysDown::~TKeysDown()
     SetKeyboardState(FSaved);
 }
 
-void DrainMessages()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    Application->ResetTerminated();
-}
-
 void MainFormTest::SetUp()
 {
     Application->Arguments.clear();

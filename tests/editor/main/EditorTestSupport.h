@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MainUnit.h"
+#include "VclTestSupport.h"
 
 #include <ostream>
 
@@ -57,9 +58,6 @@ public:
 private:
     BYTE FSaved[256];
 };
-
-// Handles every queued message, then lets the loop run again.
-void DrainMessages();
 
 // A main window for one test, made as the program makes it and freed at the end.
 class MainFormTest : public ::testing::Test {

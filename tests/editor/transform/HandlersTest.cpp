@@ -3,6 +3,7 @@
 // an image each command says so. Dialogs are driven from inside their own loops.
 #include "ChildUnit.h"
 #include "MainUnit.h"
+#include "VclTestSupport.h"
 
 #include "MessageBoxWatcher.h"
 #include "ModalScript.h"
@@ -22,16 +23,6 @@
 #include <vector>
 
 namespace {
-
-void Drain()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    Application->ResetTerminated();
-}
 
 bool SamePixels(const TBitmap32& a, const TBitmap32& b)
 {
@@ -53,7 +44,7 @@ protected:
         delete Form;
         Form = nullptr;
         Application->SetMainForm(nullptr);
-        Drain();
+        DrainMessages();
     }
 
     // Opens a new window on a W x H image of distinct pixels and returns it.
@@ -139,7 +130,7 @@ TEST_P(CommandTest, WithoutAnImageSaysSoOnce)
 {
     TMessageBoxWatcher watcher;
     GetParam().Run(*Form);
-    Drain();
+    DrainMessages();
     const auto boxes = watcher.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Caption, "Sorry");
@@ -180,7 +171,7 @@ TEST_F(TransformCommandTest, MaximisedWindowKeepsItsSize)
 {
     TChildForm* child = Open(300, 100);
     child->SetWindowState(wsMaximized);
-    Drain();
+    DrainMessages();
     const TPoint size = OuterSize(child);
     Form->ClickRotateRight90(nullptr);
     EXPECT_EQ(Image(child).Width(), 100);
@@ -254,7 +245,7 @@ TEST_F(TransformCommandTest, ResizeWithoutAnImageSaysSo)
     TMessageBoxWatcher watcher;
     Form->ClickResizeImage(nullptr);
     Form->ClickRotateImage(nullptr);
-    Drain();
+    DrainMessages();
     const auto boxes = watcher.Boxes();
     ASSERT_EQ(boxes.size(), 2u);
     for (const auto& box : boxes) {

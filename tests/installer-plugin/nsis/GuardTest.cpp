@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "FailingNew.h"
+#include "AllocationFailure.h"
 #include "SearchDriver.h"
 #include "Tarnwick.h"
 #include "Watchers.h"
@@ -56,9 +56,9 @@ std::vector<std::string> callFailing(Export fn, const std::vector<std::string>& 
     for (auto it = args.rbegin(); it != args.rend(); ++it) stack.push(*it);
     char variables[1024 * 25] = {};
     {
-        failing_new::Armed armed(failAt);
+        alloc_failure::Scope armed(failAt);
         fn(nullptr, 1024, variables, stack.head(), nullptr);
-        fired = armed.fired();
+        fired = alloc_failure::fired();
     }
     return stack.drain();
 }
@@ -145,9 +145,9 @@ TEST(PrependDirectories, FailureLeavesTheTargetAsItWas) {
         target.reserve(before.size() + found.size());  // room to shift the entries in place
         bool fired = false;
         try {
-            failing_new::Armed armed(n);
+            alloc_failure::Scope armed(n);
             prependDirectories(target, found);
-            fired = armed.fired();
+            fired = alloc_failure::fired();
         } catch (const std::bad_alloc&) {
             fired = true;
         }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MessageBoxWatcher.h"
+#include "VclTestSupport.h"
 #include "tms/AdvToolBar.h"
 #include "vcl/ActnList.h"
 #include "vcl/CheckLst.h"
@@ -17,16 +18,6 @@
 #include <stdexcept>
 
 namespace {
-
-void DrainMessages()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    Application->ResetTerminated();
-}
 
 // Holds Ctrl (and optionally Shift) down in this thread's key state for its lifetime.
 class TKeysDown {
