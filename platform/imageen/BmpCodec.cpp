@@ -1,7 +1,8 @@
 // Windows bitmap files: uncompressed 1, 4, 8, 16, 24 and 32 bits per pixel (bit-field masks
-// included), bottom-up or top-down. Written as 24-bit bottom-up BI_RGB.
+// included) and run-length compressed 4 and 8 bits per pixel, bottom-up or top-down. Written as 24-bit bottom-up BI_RGB.
 #include "imageen/ImageFormats.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -100,6 +101,27 @@ THeader ReadHeader(const uint8_t* data, size_t size)
 
 TColor32 Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return (a << 24) | (r << 16) | (g << 8) | b; }
 
+// The colour table of a bitmap of 1, 4 or 8 bits per pixel, always 2^bits entries: indices
+// beyond the stored table read as opaque black.
+std::vector<TColor32> ReadPalette(const uint8_t* data, size_t size, size_t offset, const THeader& h)
+{
+    const size_t maxEntries = size_t(1) << h.Bits;
+    size_t entries = h.ColorsUsed == 0 ? maxEntries : std::min<size_t>(h.ColorsUsed, maxEntries);
+    const size_t paletteStart = FileHeaderSize + h.HeaderSize;
+    // Some writers declare a full table but store fewer entries before the pixels: use what is there.
+    if (offset < paletteStart || offset > size)
+        Fail("colour table is damaged");
+    entries = std::min(entries, (offset - paletteStart) / h.PaletteEntrySize);
+    if (entries == 0)
+        Fail("colour table is missing");
+    std::vector<TColor32> palette(maxEntries, Pack(0, 0, 0, 255));
+    for (size_t i = 0; i < entries; ++i) {
+        const uint8_t* e = data + paletteStart + i * h.PaletteEntrySize;
+        palette[i] = Pack(e[2], e[1], e[0], 255);
+    }
+    return palette;
+}
+
 void DecodeRows(const uint8_t* data, size_t size, size_t offset, const THeader& h, TBitmap32& bitmap)
 {
     const int width = static_cast<int>(h.Width);
@@ -109,22 +131,8 @@ void DecodeRows(const uint8_t* data, size_t size, size_t offset, const THeader& 
         Fail("pixel data is truncated");
 
     std::vector<TColor32> palette;
-    if (h.Bits <= 8) {
-        const size_t maxEntries = size_t(1) << h.Bits;
-        size_t entries = h.ColorsUsed == 0 ? maxEntries : std::min<size_t>(h.ColorsUsed, maxEntries);
-        const size_t paletteStart = FileHeaderSize + h.HeaderSize;
-        // Some writers declare a full table but store fewer entries before the pixels: use what is there.
-        if (offset < paletteStart || offset > size)
-            Fail("colour table is damaged");
-        entries = std::min(entries, (offset - paletteStart) / h.PaletteEntrySize);
-        if (entries == 0)
-            Fail("colour table is missing");
-        palette.resize(maxEntries, Pack(0, 0, 0, 255));
-        for (size_t i = 0; i < entries; ++i) {
-            const uint8_t* e = data + paletteStart + i * h.PaletteEntrySize;
-            palette[i] = Pack(e[2], e[1], e[0], 255);
-        }
-    }
+    if (h.Bits <= 8)
+        palette = ReadPalette(data, size, offset, h);
 
     TMaskChannel red, green, blue, alpha;
     if (h.Bits == 16 || h.Bits == 32) {
@@ -181,6 +189,74 @@ void DecodeRows(const uint8_t* data, size_t size, size_t offset, const THeader& 
     }
 }
 
+// Pixels that run-length data never sets (passed over by a delta, an early end of line or the end
+// of the bitmap) stay transparent black: the bitmap starts out zeroed.
+constexpr TColor32 SkippedPixel = 0;
+// Run-length data can leave most of an image unset, so its size alone does not bound the image.
+// Beyond a small allowance, every byte of data may stand for at most this many pixels: far more
+// than real files use, yet a few bytes can no longer claim gigabytes.
+constexpr uint64_t RleFreePixels = uint64_t(1) << 20;
+constexpr uint64_t RlePixelsPerByte = 4096;
+
+// RLE8 and RLE4: pairs of (count, index) runs, or a zero count followed by an escape: 0 end of
+// line, 1 end of bitmap, 2 a delta of (right, up), 3..255 that many literal indices padded to a
+// 16-bit boundary. Runs beyond the row's end are cut off; anything after the last row is ignored.
+void DecodeRle(const uint8_t* data, size_t size, size_t offset, const THeader& h, TBitmap32& bitmap)
+{
+    const std::vector<TColor32> palette = ReadPalette(data, size, offset, h);  // also checks the offset
+    const uint64_t pixels = static_cast<uint64_t>(h.Width) * static_cast<uint64_t>(h.Height);
+    if (pixels > RleFreePixels && pixels / RlePixelsPerByte > size - offset)
+        Fail("declares more pixels than its compressed data can hold");
+    const bool four = h.Bits == 4;
+    const auto index = [four](uint8_t byte, size_t i) { return four ? (i % 2 == 0 ? byte >> 4 : byte & 0x0F) : byte; };
+    const int width = static_cast<int>(h.Width);
+    const int height = static_cast<int>(h.Height);
+    bitmap.SetSize(width, height);
+    static_assert(SkippedPixel == 0, "SetSize zeroes the pixels");
+
+    const uint8_t* p = data + offset;
+    const uint8_t* const end = data + size;
+    int x = 0;  // never beyond width
+    int y = 0;  // stored row, counted from the first one in the file
+    while (y < height) {
+        if (end - p < 2)
+            Fail("pixel data is truncated");
+        const uint8_t count = p[0];
+        const uint8_t value = p[1];
+        p += 2;
+        TColor32* row = bitmap.ScanLine(h.TopDown ? y : height - 1 - y);
+        if (count > 0) {
+            for (size_t i = 0; i < count && x < width; ++i, ++x)
+                row[x] = palette[index(value, i)];
+            continue;
+        }
+        switch (value) {
+        case 0:  // end of line
+            x = 0;
+            ++y;
+            break;
+        case 1:  // end of bitmap
+            return;
+        case 2:  // delta
+            if (end - p < 2)
+                Fail("pixel data is truncated");
+            x = std::min(width, x + p[0]);
+            y += p[1];
+            p += 2;
+            break;
+        default: {  // literal indices
+            const size_t bytes = four ? (value + 1u) / 2 : value;
+            if (static_cast<size_t>(end - p) < bytes)
+                Fail("pixel data is truncated");
+            for (size_t i = 0; i < value && x < width; ++i, ++x)
+                row[x] = palette[index(p[four ? i / 2 : i], i)];
+            p += std::min<size_t>(bytes + (bytes & 1), static_cast<size_t>(end - p));
+            break;
+        }
+        }
+    }
+}
+
 void Put16(TBytes& out, size_t at, uint32_t v)
 {
     out[at] = static_cast<uint8_t>(v);
@@ -202,9 +278,8 @@ void DecodeBmp(const uint8_t* data, size_t size, TBitmap32& bitmap)
     if (size < FileHeaderSize + 12)
         Fail("header is truncated");
     const THeader h = ReadHeader(data, size);
-    if (h.Compression == BiRle8 || h.Compression == BiRle4)
-        Fail("uses run-length compression, which is not supported");
-    const bool validCompression = h.Compression == BiRgb ||
+    const bool rle = (h.Compression == BiRle8 && h.Bits == 8) || (h.Compression == BiRle4 && h.Bits == 4);
+    const bool validCompression = h.Compression == BiRgb || rle ||
                                   ((h.Compression == BiBitfields || h.Compression == BiAlphaBitfields) &&
                                    (h.Bits == 16 || h.Bits == 32));
     if (!validCompression)
@@ -212,7 +287,10 @@ void DecodeBmp(const uint8_t* data, size_t size, TBitmap32& bitmap)
     if (h.Bits != 1 && h.Bits != 4 && h.Bits != 8 && h.Bits != 16 && h.Bits != 24 && h.Bits != 32)
         Fail(Format("has an unsupported depth of %d bits per pixel", h.Bits).c_str());
     CheckDimensions(h.Width, h.Height, "Windows bitmap");
-    DecodeRows(data, size, U32(data + 10), h, bitmap);
+    if (rle)
+        DecodeRle(data, size, U32(data + 10), h, bitmap);
+    else
+        DecodeRows(data, size, U32(data + 10), h, bitmap);
 }
 
 TBytes EncodeBmp(const TBitmap32& bitmap)
