@@ -2,6 +2,7 @@
 // OpenJPEG reports errors through callbacks and return values; the first error text is kept as
 // the reason. Saving is lossless (reversible 5/3 wavelet, one quality layer).
 #include "imageen/ImageFormats.h"
+#include "imageen/Jpeg2000Layout.h"
 
 #include <openjpeg.h>
 
@@ -239,6 +240,17 @@ void DecodeJpeg2000(const uint8_t* data, size_t size, bool codeStream, TBitmap32
     if (!signatureOk)
         throw EImageFormatError(codeStream ? "the file does not hold a JPEG 2000 code stream"
                                            : "the file does not hold JPEG 2000 (JP2) data");
+    // Refuses what no real image needs before the decoder sets memory aside for it.
+    const TJpeg2000Layout layout = ReadJpeg2000Layout(data, size, codeStream);
+    // The loader uses at most four components, and decoding only those saves the work on the rest.
+    // The decoder then leaves the colour transform and a JP2 file's channel definitions aside; the
+    // transform cannot be undone afterwards (the decoder clips its values to the sample range), so
+    // a transformed image is decoded whole when it has few components, refused when it has many.
+    if (layout.Components > MaxJpeg2000TransformedComponents && layout.ColourTransform)
+        throw EImageFormatError(Format("the JPEG 2000 image has %u components and a colour transform "
+                                       "(at most %u are accepted together)",
+                                       layout.Components, MaxJpeg2000TransformedComponents));
+    const bool subset = layout.Components > 4 && !layout.ColourTransform;
     TMessages messages;
     TMemoryStream memory;
     memory.Data = data;
@@ -247,6 +259,8 @@ void DecodeJpeg2000(const uint8_t* data, size_t size, bool codeStream, TBitmap32
     TStream stream = MakeStream(memory, true);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
+    if (subset)
+        parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
     if (!opj_setup_decoder(codec.get(), &parameters))
         Damaged(messages, "the decoder could not be set up");
     opj_image_t* raw = nullptr;
@@ -254,8 +268,11 @@ void DecodeJpeg2000(const uint8_t* data, size_t size, bool codeStream, TBitmap32
     TImage image(raw);
     if (!headerOk || !image)
         Damaged(messages, "the header cannot be read");
-    CheckDimensions(static_cast<int64_t>(image->x1) - image->x0, static_cast<int64_t>(image->y1) - image->y0,
-                    "JPEG 2000");
+    if (image->numcomps != layout.Components)
+        Damaged(messages, "the file header and the code stream disagree");
+    const OPJ_UINT32 used[4] = {0, 1, 2, 3};
+    if (subset && !opj_set_decoded_components(codec.get(), 4, used, OPJ_FALSE))
+        Damaged(messages, "the components cannot be chosen");
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         Damaged(messages, "the code stream cannot be decoded");
     if (messages.Truncated)
