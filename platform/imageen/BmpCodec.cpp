@@ -1,5 +1,6 @@
 // Windows bitmap files: uncompressed 1, 4, 8, 16, 24 and 32 bits per pixel (bit-field masks
-// included) and run-length compressed 4 and 8 bits per pixel, bottom-up or top-down. Written as 24-bit bottom-up BI_RGB.
+// included) and run-length compressed 4 and 8 bits per pixel, bottom-up or top-down. Written as
+// 24-bit bottom-up BI_RGB, a batch of rows at a time.
 #include "imageen/ImageFormats.h"
 
 #include <algorithm>
@@ -257,17 +258,20 @@ void DecodeRle(const uint8_t* data, size_t size, size_t offset, const THeader& h
     }
 }
 
-void Put16(TBytes& out, size_t at, uint32_t v)
+void Put16(uint8_t* out, uint32_t v)
 {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
+    out[0] = static_cast<uint8_t>(v);
+    out[1] = static_cast<uint8_t>(v >> 8);
 }
 
-void Put32(TBytes& out, size_t at, uint32_t v)
+void Put32(uint8_t* out, uint32_t v)
 {
-    Put16(out, at, v & 0xFFFF);
-    Put16(out, at + 2, v >> 16);
+    Put16(out, v & 0xFFFF);
+    Put16(out + 2, v >> 16);
 }
+
+// Rows are handed to the file in batches of about this size.
+constexpr size_t WriteBatch = size_t(1) << 20;
 
 }  // namespace
 
@@ -293,40 +297,53 @@ void DecodeBmp(const uint8_t* data, size_t size, TBitmap32& bitmap)
         DecodeRows(data, size, U32(data + 10), h, bitmap);
 }
 
-TBytes EncodeBmp(const TBitmap32& bitmap)
+void EncodeBmp(const TBitmap32& bitmap, ImageFiles::TOutputFile& out)
 {
     const int width = bitmap.Width();
     const int height = bitmap.Height();
-    CheckDimensions(width, height, "Windows bitmap");
-    const size_t stride = ((static_cast<size_t>(width) * 24 + 31) / 32) * 4;
-    const size_t headers = FileHeaderSize + 40;
-    const size_t total = headers + stride * static_cast<size_t>(height);
+    if (bitmap.Empty())
+        throw EImageFormatError("the image has no pixels to save");
+    // The format's only limit: the file size is a 32-bit field.
+    const uint64_t stride = ((static_cast<uint64_t>(width) * 24 + 31) / 32) * 4;
+    const uint64_t headers = FileHeaderSize + 40;
+    const uint64_t total = headers + stride * static_cast<uint64_t>(height);
     if (total > 0xFFFFFFFFu)
-        throw EImageFormatError("the image is too large for a Windows bitmap");
-    TBytes out(total, 0);
-    out[0] = 'B';
-    out[1] = 'M';
-    Put32(out, 2, static_cast<uint32_t>(total));
-    Put32(out, 10, static_cast<uint32_t>(headers));
-    Put32(out, 14, 40);
-    Put32(out, 18, static_cast<uint32_t>(width));
-    Put32(out, 22, static_cast<uint32_t>(height));
-    Put16(out, 26, 1);
-    Put16(out, 28, 24);
-    Put32(out, 30, BiRgb);
-    Put32(out, 34, static_cast<uint32_t>(stride * static_cast<size_t>(height)));
-    Put32(out, 38, 2835);  // 72 dots per inch
-    Put32(out, 42, 2835);
-    for (int row = 0; row < height; ++row) {
-        uint8_t* p = out.data() + headers + stride * static_cast<size_t>(height - 1 - row);
-        const TColor32* in = bitmap.ScanLine(row);
-        for (int x = 0; x < width; ++x, p += 3) {
-            p[0] = static_cast<uint8_t>(in[x]);
-            p[1] = static_cast<uint8_t>(in[x] >> 8);
-            p[2] = static_cast<uint8_t>(in[x] >> 16);
+        throw EImageFormatError(Format("the image is too large for a Windows bitmap (%d x %d pixels; at most 4 GB "
+                                       "of pixel data)",
+                                       width, height));
+    uint8_t h[headers] = {};
+    h[0] = 'B';
+    h[1] = 'M';
+    Put32(h + 2, static_cast<uint32_t>(total));
+    Put32(h + 10, static_cast<uint32_t>(headers));
+    Put32(h + 14, 40);
+    Put32(h + 18, static_cast<uint32_t>(width));
+    Put32(h + 22, static_cast<uint32_t>(height));
+    Put16(h + 26, 1);
+    Put16(h + 28, 24);
+    Put32(h + 30, BiRgb);
+    Put32(h + 34, static_cast<uint32_t>(total - headers));
+    Put32(h + 38, 2835);  // 72 dots per inch
+    Put32(h + 42, 2835);
+    out.Write(h, sizeof h);
+
+    // Bottom-up rows, converted a batch at a time: no second copy of the whole image.
+    const size_t rowBytes = static_cast<size_t>(stride);
+    const size_t batchRows = std::max<size_t>(1, WriteBatch / rowBytes);
+    std::vector<uint8_t> batch(rowBytes * std::min<size_t>(batchRows, static_cast<size_t>(height)), 0);
+    for (int row = height - 1; row >= 0;) {
+        size_t rows = 0;
+        for (; rows < batchRows && row >= 0; ++rows, --row) {
+            uint8_t* p = batch.data() + rows * rowBytes;
+            const TColor32* in = bitmap.ScanLine(row);
+            for (int x = 0; x < width; ++x, p += 3) {
+                p[0] = static_cast<uint8_t>(in[x]);
+                p[1] = static_cast<uint8_t>(in[x] >> 8);
+                p[2] = static_cast<uint8_t>(in[x] >> 16);
+            }
         }
+        out.Write(batch.data(), rows * rowBytes);
     }
-    return out;
 }
 
 }  // namespace ImageFormats

@@ -93,6 +93,14 @@ void TOutputFile::Write(const void* data, size_t count)
     }
 }
 
+void TOutputFile::Seek(uint64_t position)
+{
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(position);
+    if (position > static_cast<uint64_t>(INT64_MAX) || !SetFilePointerEx(FHandle, to, nullptr, FILE_BEGIN))
+        RaiseLastError("cannot write", FName);
+}
+
 void WriteFileReplacing(const std::string& fileName, const std::function<void(TOutputFile&)>& produce)
 {
     char temp[MAX_PATH + 1] = {};

@@ -38,6 +38,8 @@ private:
 class TOutputFile {
 public:
     void Write(const void* data, size_t count);
+    // Moves to a byte position from the start; writing beyond the end fills the gap with zeros.
+    void Seek(uint64_t position);
 
 private:
     friend void WriteFileReplacing(const std::string&, const std::function<void(TOutputFile&)>&);

@@ -53,16 +53,14 @@ void Decode(TFormat format, ImageFiles::TInputFile& in, TBitmap32& bitmap)
 
 void Encode(TFormat format, const TBitmap32& bitmap, int quality, ImageFiles::TOutputFile& out)
 {
-    TBytes data;
     switch (format) {
     case TFormat::Jpeg: EncodeJpeg(bitmap, quality, out); return;
     case TFormat::Png: EncodePng(bitmap, out); return;
-    case TFormat::Bmp: data = EncodeBmp(bitmap); break;
-    case TFormat::Jp2: data = EncodeJpeg2000(bitmap, false); break;
-    case TFormat::J2k: data = EncodeJpeg2000(bitmap, true); break;
+    case TFormat::Bmp: EncodeBmp(bitmap, out); return;
+    case TFormat::Jp2: EncodeJpeg2000(bitmap, false, out); return;
+    case TFormat::J2k: EncodeJpeg2000(bitmap, true, out); return;
     case TFormat::Unknown: return;
     }
-    out.Write(data.data(), data.size());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The codecs behind TImageEnIO. Each decoder checks the data's signature first, fills the bitmap
 // (alpha 255 where the format has none) and throws EImageFormatError naming what is wrong; each
 // encoder writes 24 bits per pixel (alpha dropped). JPEG and PNG stream from and to the file;
-// the others work on whole files in memory.
+// the other decoders work on whole files in memory, their encoders write as they go.
 #pragma once
 
 #include "gr32/GR32.h"
@@ -36,7 +36,7 @@ constexpr int64_t MaxPixels = int64_t(1) << 28;
 void CheckDimensions(int64_t width, int64_t height, const char* formatName);
 
 void DecodeBmp(const uint8_t* data, size_t size, TBitmap32& bitmap);
-[[nodiscard]] TBytes EncodeBmp(const TBitmap32& bitmap);
+void EncodeBmp(const TBitmap32& bitmap, ImageFiles::TOutputFile& out);
 
 void DecodeJpeg(ImageFiles::TInputFile& in, TBitmap32& bitmap);
 void EncodeJpeg(const TBitmap32& bitmap, int quality, ImageFiles::TOutputFile& out);
@@ -46,6 +46,6 @@ void EncodePng(const TBitmap32& bitmap, ImageFiles::TOutputFile& out);
 
 // JP2 boxes (codeStream false: .jp2) or a bare J2K code stream (codeStream true). Encoding is lossless.
 void DecodeJpeg2000(const uint8_t* data, size_t size, bool codeStream, TBitmap32& bitmap);
-[[nodiscard]] TBytes EncodeJpeg2000(const TBitmap32& bitmap, bool codeStream);
+void EncodeJpeg2000(const TBitmap32& bitmap, bool codeStream, ImageFiles::TOutputFile& out);
 
 }  // namespace ImageFormats

@@ -1,6 +1,6 @@
 // JPEG 2000 through OpenJPEG: JP2 files (boxes around a code stream) and bare J2K code streams.
 // OpenJPEG reports errors through callbacks and return values; the first error text is kept as
-// the reason. Saving is lossless (reversible 5/3 wavelet, one quality layer).
+// the reason. Saving is lossless (reversible 5/3 wavelet, one quality layer), tile by tile.
 #include "imageen/ImageFormats.h"
 #include "imageen/Jpeg2000Layout.h"
 
@@ -8,16 +8,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <vector>
 
 namespace ImageFormats {
 namespace {
 
-// Memory stream shared by reading and writing.
+// The file's bytes, read from memory.
 struct TMemoryStream {
-    const uint8_t* Data = nullptr;  // reading
+    const uint8_t* Data = nullptr;
     size_t Size = 0;
-    TBytes* Output = nullptr;  // writing
     size_t Position = 0;
 };
 
@@ -32,27 +33,10 @@ OPJ_SIZE_T StreamRead(void* buffer, OPJ_SIZE_T count, void* user)
     return n;
 }
 
-OPJ_SIZE_T StreamWrite(void* buffer, OPJ_SIZE_T count, void* user)
-{
-    auto* s = static_cast<TMemoryStream*>(user);
-    try {  // no C++ exception may cross OpenJPEG's frames
-        if (s->Position + count > s->Output->size())
-            s->Output->resize(s->Position + count);
-    } catch (...) {
-        return static_cast<OPJ_SIZE_T>(-1);
-    }
-    std::memcpy(s->Output->data() + s->Position, buffer, count);
-    s->Position += count;
-    return count;
-}
-
 OPJ_OFF_T StreamSkip(OPJ_OFF_T count, void* user)
 {
     auto* s = static_cast<TMemoryStream*>(user);
-    const size_t limit = s->Output ? SIZE_MAX / 2 : s->Size;
-    if (count < 0 || static_cast<size_t>(count) > limit - std::min(limit, s->Position)) {
-        if (s->Output)
-            return -1;
+    if (count < 0 || static_cast<size_t>(count) > s->Size - std::min(s->Size, s->Position)) {
         const OPJ_OFF_T skipped = static_cast<OPJ_OFF_T>(s->Size - std::min(s->Size, s->Position));
         s->Position = s->Size;
         return skipped > 0 ? skipped : -1;
@@ -64,7 +48,7 @@ OPJ_OFF_T StreamSkip(OPJ_OFF_T count, void* user)
 OPJ_BOOL StreamSeek(OPJ_OFF_T position, void* user)
 {
     auto* s = static_cast<TMemoryStream*>(user);
-    if (position < 0 || (!s->Output && static_cast<size_t>(position) > s->Size))
+    if (position < 0 || static_cast<size_t>(position) > s->Size)
         return OPJ_FALSE;
     s->Position = static_cast<size_t>(position);
     return OPJ_TRUE;
@@ -119,22 +103,65 @@ TCodec MakeCodec(OPJ_CODEC_FORMAT format, bool decoder, TMessages& messages)
     return codec;
 }
 
-TStream MakeStream(TMemoryStream& memory, bool input)
+TStream MakeInputStream(TMemoryStream& memory)
 {
-    TStream stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, input ? OPJ_TRUE : OPJ_FALSE));
+    TStream stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
     if (!stream)
         throw EOutOfMemory();
     opj_stream_set_user_data(stream.get(), &memory, nullptr);
-    if (input) {
-        opj_stream_set_user_data_length(stream.get(), memory.Size);
-        opj_stream_set_read_function(stream.get(), StreamRead);
-    } else {
-        opj_stream_set_write_function(stream.get(), StreamWrite);
-    }
+    opj_stream_set_user_data_length(stream.get(), memory.Size);
+    opj_stream_set_read_function(stream.get(), StreamRead);
     opj_stream_set_skip_function(stream.get(), StreamSkip);
     opj_stream_set_seek_function(stream.get(), StreamSeek);
     return stream;
 }
+
+// Encoder output straight to the file; a JP2 file's code stream box is finished by seeking back.
+struct TFileSink {
+    ImageFiles::TOutputFile* Out = nullptr;
+    uint64_t Position = 0;
+    std::exception_ptr Error;  // kept until OpenJPEG has returned: no exception may cross its frames
+};
+
+template <typename F>
+bool SinkTry(TFileSink& s, F step)
+{
+    try {
+        step();
+        return true;
+    } catch (...) {
+        if (!s.Error)
+            s.Error = std::current_exception();
+        return false;
+    }
+}
+
+OPJ_SIZE_T SinkWrite(void* buffer, OPJ_SIZE_T count, void* user)
+{
+    auto& s = *static_cast<TFileSink*>(user);
+    return SinkTry(s, [&] { s.Out->Write(buffer, count); }) ? (s.Position += count, count) : static_cast<OPJ_SIZE_T>(-1);
+}
+
+OPJ_OFF_T SinkSkip(OPJ_OFF_T count, void* user)
+{
+    auto& s = *static_cast<TFileSink*>(user);
+    if (count < 0 || !SinkTry(s, [&] { s.Out->Seek(s.Position + static_cast<uint64_t>(count)); }))
+        return -1;
+    s.Position += static_cast<uint64_t>(count);
+    return count;
+}
+
+OPJ_BOOL SinkSeek(OPJ_OFF_T position, void* user)
+{
+    auto& s = *static_cast<TFileSink*>(user);
+    if (position < 0 || !SinkTry(s, [&] { s.Out->Seek(static_cast<uint64_t>(position)); }))
+        return OPJ_FALSE;
+    s.Position = static_cast<uint64_t>(position);
+    return OPJ_TRUE;
+}
+
+// Saved images are cut into tiles of this size, so the encoder needs memory for one tile only.
+constexpr int SaveTileSize = 1024;
 
 [[noreturn]] void Damaged(const TMessages& messages, const char* fallback)
 {
@@ -256,7 +283,7 @@ void DecodeJpeg2000(const uint8_t* data, size_t size, bool codeStream, TBitmap32
     memory.Data = data;
     memory.Size = size;
     TCodec codec = MakeCodec(codeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2, true, messages);
-    TStream stream = MakeStream(memory, true);
+    TStream stream = MakeInputStream(memory);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     if (subset)
@@ -285,11 +312,13 @@ void DecodeJpeg2000(const uint8_t* data, size_t size, bool codeStream, TBitmap32
     }
 }
 
-TBytes EncodeJpeg2000(const TBitmap32& bitmap, bool codeStream)
+void EncodeJpeg2000(const TBitmap32& bitmap, bool codeStream, ImageFiles::TOutputFile& out)
 {
     const int w = bitmap.Width();
     const int h = bitmap.Height();
-    CheckDimensions(w, h, "JPEG 2000");
+    if (bitmap.Empty())
+        throw EImageFormatError("the image has no pixels to save");
+    // Only the image's outline is made here; the pixels go to the encoder one tile at a time.
     opj_image_cmptparm_t parts[3];
     std::memset(parts, 0, sizeof parts);
     for (auto& p : parts) {
@@ -299,21 +328,12 @@ TBytes EncodeJpeg2000(const TBitmap32& bitmap, bool codeStream)
         p.prec = 8;
         p.sgnd = 0;
     }
-    TImage image(opj_image_create(3, parts, OPJ_CLRSPC_SRGB));
+    TImage image(opj_image_tile_create(3, parts, OPJ_CLRSPC_SRGB));
     if (!image)
         throw EOutOfMemory();
     image->x0 = image->y0 = 0;
     image->x1 = static_cast<OPJ_UINT32>(w);
     image->y1 = static_cast<OPJ_UINT32>(h);
-    for (int y = 0; y < h; ++y) {
-        const TColor32* in = bitmap.ScanLine(y);
-        const size_t row = static_cast<size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            image->comps[0].data[row + x] = static_cast<OPJ_INT32>((in[x] >> 16) & 0xFF);
-            image->comps[1].data[row + x] = static_cast<OPJ_INT32>((in[x] >> 8) & 0xFF);
-            image->comps[2].data[row + x] = static_cast<OPJ_INT32>(in[x] & 0xFF);
-        }
-    }
     opj_cparameters_t parameters;
     opj_set_default_encoder_parameters(&parameters);
     parameters.tcp_numlayers = 1;
@@ -321,27 +341,60 @@ TBytes EncodeJpeg2000(const TBitmap32& bitmap, bool codeStream)
     parameters.cp_disto_alloc = 1;
     parameters.irreversible = 0;
     parameters.tcp_mct = 1;
-    // Every resolution level must keep at least one pixel.
+    parameters.tile_size_on = OPJ_TRUE;
+    parameters.cp_tx0 = parameters.cp_ty0 = 0;
+    parameters.cp_tdx = parameters.cp_tdy = SaveTileSize;
+    // Every resolution level of a full tile must keep at least one pixel.
+    const int side = std::min({w, h, SaveTileSize});
     int levels = 1;
-    while (levels < 6 && (1 << levels) <= std::min(w, h))
+    while (levels < 6 && (1 << levels) <= side)
         ++levels;
     parameters.numresolution = levels;
 
     TMessages messages;
-    TBytes output;
-    TMemoryStream memory;
-    memory.Output = &output;
+    TFileSink sink;
+    sink.Out = &out;
     TCodec codec = MakeCodec(codeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2, false, messages);
-    if (!opj_setup_encoder(codec.get(), &parameters, image.get()))
-        throw EImageFormatError(Format("the JPEG 2000 encoder failed: %s", messages.FirstError.c_str()));
-    TStream stream = MakeStream(memory, false);
-    if (!opj_start_compress(codec.get(), image.get(), stream.get()) || !opj_encode(codec.get(), stream.get()) ||
-        !opj_end_compress(codec.get(), stream.get()))
+    const auto fail = [&] {
+        if (sink.Error)
+            std::rethrow_exception(sink.Error);
         throw EImageFormatError(Format("the JPEG 2000 encoder failed: %s",
                                        messages.FirstError.empty() ? "unknown error" : messages.FirstError.c_str()));
-    stream.reset();  // flushes what is still buffered
-    output.resize(std::max(memory.Position, output.size()));
-    return output;
+    };
+    if (!opj_setup_encoder(codec.get(), &parameters, image.get()))
+        fail();
+    TStream stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
+    if (!stream)
+        throw EOutOfMemory();
+    opj_stream_set_user_data(stream.get(), &sink, nullptr);
+    opj_stream_set_write_function(stream.get(), SinkWrite);
+    opj_stream_set_skip_function(stream.get(), SinkSkip);
+    opj_stream_set_seek_function(stream.get(), SinkSeek);
+    if (!opj_start_compress(codec.get(), image.get(), stream.get()))
+        fail();
+    const int tilesX = (w + SaveTileSize - 1) / SaveTileSize;
+    const int tilesY = (h + SaveTileSize - 1) / SaveTileSize;
+    std::vector<OPJ_BYTE> tile(3 * static_cast<size_t>(std::min(w, SaveTileSize)) * std::min(h, SaveTileSize));
+    for (int ty = 0; ty < tilesY; ++ty)
+        for (int tx = 0; tx < tilesX; ++tx) {
+            const int x0 = tx * SaveTileSize, y0 = ty * SaveTileSize;
+            const int tw = std::min(SaveTileSize, w - x0), th = std::min(SaveTileSize, h - y0);
+            const size_t plane = static_cast<size_t>(tw) * th;
+            for (int y = 0; y < th; ++y) {
+                const TColor32* in = bitmap.ScanLine(y0 + y) + x0;
+                OPJ_BYTE* red = tile.data() + static_cast<size_t>(y) * tw;
+                for (int x = 0; x < tw; ++x) {
+                    red[x] = static_cast<OPJ_BYTE>(in[x] >> 16);
+                    red[plane + x] = static_cast<OPJ_BYTE>(in[x] >> 8);
+                    red[2 * plane + x] = static_cast<OPJ_BYTE>(in[x]);
+                }
+            }
+            if (!opj_write_tile(codec.get(), static_cast<OPJ_UINT32>(ty * tilesX + tx), tile.data(),
+                                static_cast<OPJ_UINT32>(3 * plane), stream.get()))
+                fail();
+        }
+    if (!opj_end_compress(codec.get(), stream.get()) || sink.Error)
+        fail();
 }
 
 }  // namespace ImageFormats

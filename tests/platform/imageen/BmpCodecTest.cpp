@@ -1,8 +1,12 @@
 // Run-length compressed Windows bitmaps (RLE8, RLE4), made byte by byte in the tests.
+#include "imageen/ImageEnIO.h"
 #include "imageen/ImageFormats.h"
+
+#include "TestImages.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -146,6 +150,28 @@ TEST(RleBitmapTest, CompressionMustMatchTheDepth)
         TBitmap32 b;
         EXPECT_THROW(DecodeBmp(file.data(), file.size(), b), EImageFormatError) << bits;
     }
+}
+
+// The writer hands rows to the file in batches: an image of several batches, with row padding.
+TEST(BmpWriterTest, ImagesOfSeveralBatchesComeBackExactly)
+{
+    TTempFolder folder;
+    TBitmap32 original = PatternImage(701, 1600, false, 3);
+    for (int y = 0; y < original.Height(); ++y)
+        for (int x = 0; x < original.Width(); ++x)
+            original.SetPixel(x, y, original.Pixel(x, y) | 0xFF000000u);
+    const std::string name = folder / "batches.bmp";
+    TBitmap32 copy(original);
+    TImageEnIO io;
+    io.SetAttachedBitmap(&copy);
+    io.SaveToFile(name);
+    const std::vector<uint8_t> file = ReadBytes(name);
+    ASSERT_EQ(file.size(), 54u + 2104u * 1600u);  // rows of 701 * 3 bytes padded to 2104
+    TBitmap32 loaded;
+    DecodeBmp(file.data(), file.size(), loaded);
+    ASSERT_EQ(loaded.Width(), 701);
+    ASSERT_EQ(loaded.Height(), 1600);
+    EXPECT_EQ(std::memcmp(loaded.Bits(), original.Bits(), 701 * 1600 * sizeof(TColor32)), 0);
 }
 
 }  // namespace

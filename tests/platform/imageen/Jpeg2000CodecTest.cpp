@@ -1,6 +1,9 @@
 // JPEG 2000 headers that ask for more work or memory than any real image needs, written marker by
 // marker in the tests, and images with more components than the loader shows.
+#include "imageen/ImageEnIO.h"
 #include "imageen/ImageFormats.h"
+
+#include "TestImages.h"
 
 #include <openjpeg.h>
 
@@ -299,6 +302,30 @@ TEST(Jpeg2000HeaderTest, ExtraComponentsAreLeftAsideWithoutChangingTheColours)
                                   std::abs(BlueComponent(p) - value(2, x, y)), std::abs(AlphaComponent(p) - 200)});
             }
         EXPECT_LE(worst, c.Tolerance);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Saved images are cut into tiles: several of them, the last ones partial, must come back exactly.
+TEST(Jpeg2000WriterTest, ImagesOfSeveralTilesComeBackExactly)
+{
+    TTempFolder folder;
+    const TBitmap32 original = PatternImage(2100, 1030, false, 5);
+    for (const char* ext : {"jp2", "j2k"}) {
+        const std::string name = folder / (std::string("tiles.") + ext);
+        TBitmap32 copy(original);
+        TImageEnIO io;
+        io.SetAttachedBitmap(&copy);
+        io.SaveToFile(name);
+        TBitmap32 loaded;
+        io.SetAttachedBitmap(&loaded);
+        io.LoadFromFile(name);
+        ASSERT_EQ(loaded.Width(), 2100) << ext;
+        ASSERT_EQ(loaded.Height(), 1030) << ext;
+        EXPECT_EQ(std::memcmp(loaded.Bits(), original.Bits(), 2100 * 1030 * sizeof(TColor32)), 0) << ext;
     }
 }
 
