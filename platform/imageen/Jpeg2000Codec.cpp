@@ -160,8 +160,9 @@ OPJ_BOOL SinkSeek(OPJ_OFF_T position, void* user)
     return OPJ_TRUE;
 }
 
-// Saved images are cut into tiles of this size, so the encoder needs memory for one tile only.
-constexpr int SaveTileSize = 1024;
+// Saved images are cut into tiles of this size, so the encoder needs memory for one tile only; the
+// loader accepts flat images of such tiles (see MaxJpeg2000PixelsPerByte).
+constexpr int SaveTileSize = 512;
 
 [[noreturn]] void Damaged(const TMessages& messages, const char* fallback)
 {

@@ -188,6 +188,10 @@ TJpeg2000Layout ReadJpeg2000Layout(const uint8_t* data, size_t size, bool codeSt
     if (components > MaxJpeg2000Components)
         TooMuch(Format("%u colour components (at most %u are accepted)", components, MaxJpeg2000Components));
     CheckDimensions(layout.Width, layout.Height, "JPEG 2000");
+    const auto pixels = static_cast<uint64_t>(layout.Width) * static_cast<uint64_t>(layout.Height);
+    if (pixels > FreeJpeg2000Pixels && pixels / MaxJpeg2000PixelsPerByte > length)
+        TooMuch(Format("%lld x %lld pixels, more than its %llu bytes can hold", static_cast<long long>(layout.Width),
+                       static_cast<long long>(layout.Height), static_cast<unsigned long long>(length)));
     if (g.TileW == 0 || g.TileH == 0 || g.TileX0 > g.X0 || g.TileY0 > g.Y0 || g.TileX0 + g.TileW <= g.X0 ||
         g.TileY0 + g.TileH <= g.Y0)
         Damaged("the tile grid does not cover the image");

@@ -201,6 +201,13 @@ TEST(Jpeg2000HeaderTest, HeadersAskingForHugeWorkAreRefusedBeforeDecoding)
         s.Precincts = std::vector<uint8_t>(6, 0x11);
         cases.push_back({"tiny precincts", s, "more packets"});
     }
+    {
+        TStream s;  // a grey picture of 16384 x 16384 pixels in a hundred bytes, one tile
+        s.W = s.H = s.TileW = s.TileH = 16384;
+        s.Levels = 5;
+        s.PacketsPerTile = 18;
+        cases.push_back({"huge flat picture", s, "more than its"});
+    }
     for (const TCase& c : cases) {
         const std::vector<uint8_t> stream = c.Stream.Bytes();
         ExpectRefused(c.Name, stream, true, c.Reason);
@@ -305,10 +312,6 @@ TEST(Jpeg2000HeaderTest, ExtraComponentsAreLeftAsideWithoutChangingTheColours)
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Saved images are cut into tiles: several of them, the last ones partial, must come back exactly.
 TEST(Jpeg2000WriterTest, ImagesOfSeveralTilesComeBackExactly)
 {
@@ -326,6 +329,27 @@ TEST(Jpeg2000WriterTest, ImagesOfSeveralTilesComeBackExactly)
         ASSERT_EQ(loaded.Width(), 2100) << ext;
         ASSERT_EQ(loaded.Height(), 1030) << ext;
         EXPECT_EQ(std::memcmp(loaded.Bits(), original.Bits(), 2100 * 1030 * sizeof(TColor32)), 0) << ext;
+    }
+}
+
+// Flat images cost the writer almost nothing per tile; the loader's bound on pixels per byte
+// still admits them.
+TEST(Jpeg2000WriterTest, FlatImagesSavedHereOpenAgain)
+{
+    TTempFolder folder;
+    for (const TColor32 colour : {Color32(0, 0, 0), Color32(128, 128, 128), Color32(18, 52, 86)}) {
+        TBitmap32 flat(2049, 2048);
+        std::fill(flat.Bits(), flat.Bits() + size_t(2049) * 2048, colour);
+        for (const char* ext : {"jp2", "j2k"}) {
+            const std::string name = folder / (std::string("flat.") + ext);
+            TImageEnIO io;
+            io.SetAttachedBitmap(&flat);
+            io.SaveToFile(name);
+            TBitmap32 loaded;
+            io.SetAttachedBitmap(&loaded);
+            ASSERT_NO_THROW(io.LoadFromFile(name)) << ext << " " << std::hex << colour;
+            EXPECT_EQ(loaded.Pixel(2048, 2047), colour) << ext;
+        }
     }
 }
 
