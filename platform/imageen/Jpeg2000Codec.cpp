@@ -179,14 +179,23 @@ public:
         FOriginY = image.y0;
         FOffset = comp.sgnd ? (1 << (std::min<OPJ_UINT32>(comp.prec, 31) - 1)) : 0;
         FPrecision = static_cast<int>(comp.prec);
+        // Full-resolution samples on the image's own grid: no arithmetic on coordinates.
+        FDirect = comp.dx == 1 && comp.dy == 1 && comp.x0 == image.x0 && comp.y0 == image.y0 &&
+                  comp.w >= image.x1 - image.x0 && comp.h >= image.y1 - image.y0;
     }
     [[nodiscard]] uint32_t At(int x, int y) const
     {
-        const int64_t cx = (FOriginX + static_cast<int64_t>(x)) / FComp.dx - FComp.x0;
-        const int64_t cy = (FOriginY + static_cast<int64_t>(y)) / FComp.dy - FComp.y0;
-        const int64_t ix = std::clamp<int64_t>(cx, 0, FComp.w - 1);
-        const int64_t iy = std::clamp<int64_t>(cy, 0, FComp.h - 1);
-        int64_t v = static_cast<int64_t>(FComp.data[iy * FComp.w + ix]) + FOffset;
+        size_t index;
+        if (FDirect) {
+            index = static_cast<size_t>(y) * FComp.w + static_cast<size_t>(x);
+        } else {
+            const int64_t cx = (FOriginX + static_cast<int64_t>(x)) / FComp.dx - FComp.x0;
+            const int64_t cy = (FOriginY + static_cast<int64_t>(y)) / FComp.dy - FComp.y0;
+            const int64_t ix = std::clamp<int64_t>(cx, 0, FComp.w - 1);
+            const int64_t iy = std::clamp<int64_t>(cy, 0, FComp.h - 1);
+            index = static_cast<size_t>(iy) * FComp.w + static_cast<size_t>(ix);
+        }
+        int64_t v = static_cast<int64_t>(FComp.data[index]) + FOffset;
         if (FPrecision > 8)
             v >>= (FPrecision - 8);
         else if (FPrecision < 8)
@@ -198,6 +207,7 @@ private:
     const opj_image_comp_t& FComp;
     int64_t FOriginX = 0, FOriginY = 0, FOffset = 0;
     int FPrecision = 8;
+    bool FDirect = false;
 };
 
 uint32_t Clamp8(double v) { return static_cast<uint32_t>(std::clamp(v + 0.5, 0.0, 255.0)); }
@@ -213,21 +223,22 @@ void CheckComponents(const opj_image_t& image)
     }
 }
 
-void ConvertImage(const opj_image_t& image, TBitmap32& bitmap)
+// Converts the decoded area (the whole image, or one tile) into the bitmap at (left, top).
+void ConvertImage(const opj_image_t& image, TBitmap32& bitmap, int64_t left, int64_t top)
 {
     CheckComponents(image);
     const int64_t w = static_cast<int64_t>(image.x1) - image.x0;
     const int64_t h = static_cast<int64_t>(image.y1) - image.y0;
-    CheckDimensions(w, h, "JPEG 2000");
+    if (w <= 0 || h <= 0 || left < 0 || top < 0 || left + w > bitmap.Width() || top + h > bitmap.Height())
+        throw EImageFormatError("the JPEG 2000 data is damaged: a tile lies outside the image");
     const OPJ_UINT32 n = image.numcomps;
     std::vector<TComponentReader> comps;
     for (OPJ_UINT32 i = 0; i < std::min<OPJ_UINT32>(n, 4); ++i)
         comps.emplace_back(image, image.comps[i]);
     const bool cmyk = image.color_space == OPJ_CLRSPC_CMYK && n >= 4;
     const bool ycc = image.color_space == OPJ_CLRSPC_SYCC && n >= 3;
-    bitmap.SetSize(static_cast<int>(w), static_cast<int>(h));
     for (int y = 0; y < h; ++y) {
-        TColor32* out = bitmap.ScanLine(y);
+        TColor32* out = bitmap.ScanLine(static_cast<int>(top + y)) + left;
         for (int x = 0; x < w; ++x) {
             uint32_t r, g, b, a = 255;
             if (n < 3) {
@@ -301,12 +312,32 @@ void DecodeJpeg2000(const uint8_t* data, size_t size, bool codeStream, TBitmap32
     const OPJ_UINT32 used[4] = {0, 1, 2, 3};
     if (subset && !opj_set_decoded_components(codec.get(), 4, used, OPJ_FALSE))
         Damaged(messages, "the components cannot be chosen");
-    if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
-        Damaged(messages, "the code stream cannot be decoded");
-    if (messages.Truncated)
-        Damaged(messages, "the code stream ends too early (truncated)");
+    // Several tiles are decoded and converted one at a time: the decoder then holds one tile's
+    // samples instead of the whole image's. Its channel definitions are applied to the first tile
+    // only, and decoding a subset of components works only for the whole image.
+    const bool byTiles = layout.Tiles > 1 && !subset && !layout.ChannelDefinitions;
+    const int64_t x0 = image->x0, y0 = image->y0;
     try {
-        ConvertImage(*image, bitmap);
+        bitmap.SetSize(static_cast<int>(layout.Width), static_cast<int>(layout.Height));
+        if (byTiles) {
+            for (OPJ_UINT32 tile = 0; tile < layout.Tiles; ++tile) {
+                if (!opj_get_decoded_tile(codec.get(), stream.get(), image.get(), tile))
+                    Damaged(messages, "the code stream cannot be decoded");
+                if (messages.Truncated)
+                    Damaged(messages, "the code stream ends too early (truncated)");
+                ConvertImage(*image, bitmap, image->x0 - x0, image->y0 - y0);
+            }
+        } else {
+            if (!opj_decode(codec.get(), stream.get(), image.get()))
+                Damaged(messages, "the code stream cannot be decoded");
+            if (messages.Truncated)
+                Damaged(messages, "the code stream ends too early (truncated)");
+            ConvertImage(*image, bitmap, 0, 0);
+        }
+        if (!opj_end_decompress(codec.get(), stream.get()))
+            Damaged(messages, "the code stream cannot be decoded");
+        if (messages.Truncated)
+            Damaged(messages, "the code stream ends too early (truncated)");
     } catch (...) {
         bitmap.SetSize(0, 0);
         throw;

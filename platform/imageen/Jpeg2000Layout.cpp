@@ -133,12 +133,21 @@ uint64_t TilePackets(const TGrid& g, uint32_t tile, const TTileStyle& style)
     return precincts * style.Layers;
 }
 
-// The code stream inside a JP2 file: the contents of its first top-level "jp2c" box.
-std::pair<const uint8_t*, size_t> FindCodeStream(const uint8_t* data, size_t size)
+// The code stream inside a JP2 file (the contents of its first top-level "jp2c" box), and whether
+// its header box holds channel definitions.
+struct TJp2Boxes {
+    const uint8_t* CodeStream = nullptr;
+    size_t Length = 0;
+    bool ChannelDefinitions = false;
+};
+
+TJp2Boxes FindCodeStream(const uint8_t* data, size_t size, size_t start = 0, bool inHeader = false)
 {
+    TJp2Boxes found;
     TReader r(data, size);
+    r.Seek(start);
     while (r.Left() >= 8) {
-        const size_t start = r.Position();
+        const size_t boxStart = r.Position();
         uint64_t length = r.Read(4);
         const uint32_t type = r.Read(4);
         size_t header = 8;
@@ -146,22 +155,36 @@ std::pair<const uint8_t*, size_t> FindCodeStream(const uint8_t* data, size_t siz
             length = (static_cast<uint64_t>(r.Read(4)) << 32) | r.Read(4);
             header = 16;
         } else if (length == 0) {
-            length = size - start;
+            length = size - boxStart;
         }
-        if (length < header || length > size - start)
+        if (length < header || length > size - boxStart)
             Damaged("a box is longer than the file");
-        if (type == 0x6A703263)  // "jp2c"
-            return {data + start + header, static_cast<size_t>(length - header)};
-        r.Seek(start + static_cast<size_t>(length));
+        const size_t contents = boxStart + header, end = boxStart + static_cast<size_t>(length);
+        if (inHeader && type == 0x63646566)  // "cdef"
+            found.ChannelDefinitions = true;
+        if (!inHeader && type == 0x6A703268)  // "jp2h"
+            found.ChannelDefinitions = FindCodeStream(data, end, contents, true).ChannelDefinitions;
+        if (!inHeader && type == 0x6A703263) {  // "jp2c"
+            found.CodeStream = data + contents;
+            found.Length = end - contents;
+            return found;
+        }
+        r.Seek(end);
     }
-    Damaged("the file holds no code stream");
+    if (!inHeader)
+        Damaged("the file holds no code stream");
+    return found;
 }
 
 }  // namespace
 
 TJpeg2000Layout ReadJpeg2000Layout(const uint8_t* data, size_t size, bool codeStream)
 {
-    const auto [stream, length] = codeStream ? std::pair{data, size} : FindCodeStream(data, size);
+    TJp2Boxes boxes{data, size, false};
+    if (!codeStream)
+        boxes = FindCodeStream(data, size);
+    const uint8_t* const stream = boxes.CodeStream;
+    const size_t length = boxes.Length;
     TReader r(stream, length);
     if (r.Read(2) != Soc || r.Read(2) != Siz)
         Damaged("the code stream does not start with its size marker");
@@ -180,6 +203,7 @@ TJpeg2000Layout ReadJpeg2000Layout(const uint8_t* data, size_t size, bool codeSt
     g.TileY0 = r.Read(4);
     const uint32_t components = r.Read(2);
     TJpeg2000Layout layout;
+    layout.ChannelDefinitions = boxes.ChannelDefinitions;
     layout.Width = static_cast<int64_t>(g.X1) - static_cast<int64_t>(g.X0);
     layout.Height = static_cast<int64_t>(g.Y1) - static_cast<int64_t>(g.Y0);
     layout.Components = components;

@@ -32,7 +32,8 @@ struct TJpeg2000Layout {
     uint32_t Components = 0;
     uint32_t Tiles = 0;
     uint64_t Packets = 0;                // layers x precincts, summed over tiles, components, resolutions
-    bool ColourTransform = false;  // some tile stores its first three components decorrelated
+    bool ColourTransform = false;     // some tile stores its first three components decorrelated
+    bool ChannelDefinitions = false;  // a JP2 file's header says which channel is which
 };
 
 // Walks the boxes of a JP2 file (codeStream false) or a bare code stream, every marker of the main
