@@ -7,6 +7,7 @@ packages=(
     cmake ninja-build dpkg-dev xz-utils nasm libz-mingw-w64-dev googletest libgtest-dev libgmock-dev
     wine wine64 fonts-wine xvfb x11-apps netpbm
     clang libclang-rt-14-dev
+    libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev zlib1g-dev
 )
 
 missing=()

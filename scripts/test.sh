@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, builds both deliverables for both triplets,
 # runs the portable code under sanitizers and its fuzzer, then every test under wine64.
-#   ORV_FUZZ_SECONDS (default 60): how long the property-list fuzzer runs; 0 skips it.
+#   ORV_FUZZ_SECONDS: how long each fuzzer runs (default 60 for the property-list reader, 30 for
+#   each image decoder); 0 skips them.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 cd "$ORV_ROOT"
@@ -33,6 +34,31 @@ if [ "$fuzz_seconds" != 0 ] && [ -x "$fuzzer" ]; then
     cp tests/filterhost/pipl/corpus/* "$corpus"/ 2>/dev/null || true
     "$fuzzer" -max_total_time="$fuzz_seconds" -max_len=4096 -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
     rm -rf "$corpus"
+fi
+
+# Every image decoder target, on the seeds image_seeds makes for its format. The limits hold for
+# any input of up to 4 KB: the decoders refuse images the data cannot fill and bound their work,
+# so memory beyond 1 GB (a single allocation counts too) or 10 s for one input is a finding.
+image_fuzz_seconds=${ORV_FUZZ_SECONDS:-30}
+image_fuzz_dir=build/native/tests/platform/imageen/fuzz
+if [ "$image_fuzz_seconds" != 0 ] && [ -x "$image_fuzz_dir/image_seeds" ]; then
+    work=$(mktemp -d)
+    "$image_fuzz_dir/image_seeds" "$work/seeds"
+    for fuzzer in "$image_fuzz_dir"/*_fuzz; do
+        name=$(basename "$fuzzer")
+        format=${name%_fuzz}
+        step "fuzzing the $format decoder for ${image_fuzz_seconds}s"
+        mkdir -p "$work/$format" "$work/findings"
+        cp "$work/seeds/$format"/* "$work/$format"/ 2>/dev/null || true
+        if ! "$fuzzer" -max_total_time="$image_fuzz_seconds" -max_len=4096 -rss_limit_mb=1024 -timeout=10 \
+                -artifact_prefix="$work/findings/" -print_final_stats=1 "$work/$format" >"$work/$name.log" 2>&1; then
+            tail -n 40 "$work/$name.log"
+            echo "$name found a fault; its input is kept in $work/findings" >&2
+            exit 1
+        fi
+        tail -n 6 "$work/$name.log"
+    done
+    rm -rf "$work"
 fi
 
 step "x86_64 build"

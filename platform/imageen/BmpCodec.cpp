@@ -297,7 +297,7 @@ void DecodeBmp(const uint8_t* data, size_t size, TBitmap32& bitmap)
         DecodeRows(data, size, U32(data + 10), h, bitmap);
 }
 
-void EncodeBmp(const TBitmap32& bitmap, ImageFiles::TOutputFile& out)
+void EncodeBmp(const TBitmap32& bitmap, ImageFiles::TByteSink& out)
 {
     const int width = bitmap.Width();
     const int height = bitmap.Height();

@@ -45,6 +45,14 @@ TInputFile::TInputFile(const std::string& fileName) : FName(fileName)
                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (FHandle == INVALID_HANDLE_VALUE)
         RaiseLastError("cannot open", fileName);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(FHandle, &size)) {
+        const DWORD code = GetLastError();
+        CloseHandle(FHandle);
+        SetLastError(code);
+        RaiseLastError("cannot read", fileName);
+    }
+    FLength = static_cast<uint64_t>(size.QuadPart);
 }
 
 TInputFile::~TInputFile()

@@ -2,6 +2,8 @@
 // target only once the new file is complete.
 #pragma once
 
+#include "imageen/ByteStream.h"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -16,7 +18,7 @@ namespace ImageFiles {
 [[nodiscard]] std::string SystemErrorText(unsigned long code);
 
 // Reads a file from the start; every failure throws Exception with the system's reason.
-class TInputFile {
+class TInputFile final : public TByteSource {
 public:
     explicit TInputFile(const std::string& fileName);
     TInputFile(const TInputFile&) = delete;
@@ -24,7 +26,8 @@ public:
     ~TInputFile();
 
     // Up to count bytes; fewer only at the end of the file (0 there).
-    size_t Read(void* buffer, size_t count);
+    size_t Read(void* buffer, size_t count) override;
+    [[nodiscard]] uint64_t Length() const override { return FLength; }
     // Everything from the current position to the end.
     [[nodiscard]] std::vector<uint8_t> ReadRest();
     [[nodiscard]] const std::string& FileName() const { return FName; }
@@ -32,14 +35,15 @@ public:
 private:
     std::string FName;
     HANDLE FHandle = INVALID_HANDLE_VALUE;
+    uint64_t FLength = 0;
 };
 
 // Writes a new file; every failure throws Exception with the system's reason.
-class TOutputFile {
+class TOutputFile final : public TByteSink {
 public:
-    void Write(const void* data, size_t count);
+    void Write(const void* data, size_t count) override;
     // Moves to a byte position from the start; writing beyond the end fills the gap with zeros.
-    void Seek(uint64_t position);
+    void Seek(uint64_t position) override;
 
 private:
     friend void WriteFileReplacing(const std::string&, const std::function<void(TOutputFile&)>&);

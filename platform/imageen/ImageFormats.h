@@ -1,11 +1,13 @@
 // The codecs behind TImageEnIO. Each decoder checks the data's signature first, fills the bitmap
 // (alpha 255 where the format has none) and throws EImageFormatError naming what is wrong; each
-// encoder writes 24 bits per pixel (alpha dropped). JPEG and PNG stream from and to the file;
-// the other decoders work on whole files in memory, their encoders write as they go.
+// encoder writes 24 bits per pixel (alpha dropped). JPEG and PNG decoders stream from a byte
+// source, the others work on whole files in memory; every encoder writes to a byte sink as it
+// goes. Nothing here needs the Windows API, so the codecs also build natively for the sanitizers
+// and the fuzzers.
 #pragma once
 
 #include "gr32/GR32.h"
-#include "imageen/FileAccess.h"
+#include "imageen/ByteStream.h"
 #include "sysutils/SysUtils.h"
 
 #include <cstddef>
@@ -36,16 +38,16 @@ constexpr int64_t MaxPixels = int64_t(1) << 28;
 void CheckDimensions(int64_t width, int64_t height, const char* formatName);
 
 void DecodeBmp(const uint8_t* data, size_t size, TBitmap32& bitmap);
-void EncodeBmp(const TBitmap32& bitmap, ImageFiles::TOutputFile& out);
+void EncodeBmp(const TBitmap32& bitmap, ImageFiles::TByteSink& out);
 
-void DecodeJpeg(ImageFiles::TInputFile& in, TBitmap32& bitmap);
-void EncodeJpeg(const TBitmap32& bitmap, int quality, ImageFiles::TOutputFile& out);
+void DecodeJpeg(ImageFiles::TByteSource& in, TBitmap32& bitmap);
+void EncodeJpeg(const TBitmap32& bitmap, int quality, ImageFiles::TByteSink& out);
 
-void DecodePng(ImageFiles::TInputFile& in, TBitmap32& bitmap);
-void EncodePng(const TBitmap32& bitmap, ImageFiles::TOutputFile& out);
+void DecodePng(ImageFiles::TByteSource& in, TBitmap32& bitmap);
+void EncodePng(const TBitmap32& bitmap, ImageFiles::TByteSink& out);
 
 // JP2 boxes (codeStream false: .jp2) or a bare J2K code stream (codeStream true). Encoding is lossless.
 void DecodeJpeg2000(const uint8_t* data, size_t size, bool codeStream, TBitmap32& bitmap);
-void EncodeJpeg2000(const TBitmap32& bitmap, bool codeStream, ImageFiles::TOutputFile& out);
+void EncodeJpeg2000(const TBitmap32& bitmap, bool codeStream, ImageFiles::TByteSink& out);
 
 }  // namespace ImageFormats

@@ -118,7 +118,7 @@ TStream MakeInputStream(TMemoryStream& memory)
 
 // Encoder output straight to the file; a JP2 file's code stream box is finished by seeking back.
 struct TFileSink {
-    ImageFiles::TOutputFile* Out = nullptr;
+    ImageFiles::TByteSink* Out = nullptr;
     uint64_t Position = 0;
     std::exception_ptr Error;  // kept until OpenJPEG has returned: no exception may cross its frames
 };
@@ -344,7 +344,7 @@ void DecodeJpeg2000(const uint8_t* data, size_t size, bool codeStream, TBitmap32
     }
 }
 
-void EncodeJpeg2000(const TBitmap32& bitmap, bool codeStream, ImageFiles::TOutputFile& out)
+void EncodeJpeg2000(const TBitmap32& bitmap, bool codeStream, ImageFiles::TByteSink& out)
 {
     const int w = bitmap.Width();
     const int h = bitmap.Height();

@@ -52,7 +52,7 @@ constexpr size_t StreamBufferSize = 64 * 1024;
 // through ERREXIT; running out of data inserts an end marker and warns (which we treat as fatal).
 struct TJpegSource {
     jpeg_source_mgr Manager{};
-    ImageFiles::TInputFile* File = nullptr;
+    ImageFiles::TByteSource* File = nullptr;
     char Failure[JMSG_LENGTH_MAX] = {};
     JOCTET Buffer[StreamBufferSize];
 };
@@ -100,7 +100,7 @@ void SkipInput(j_decompress_ptr cinfo, long count)
 // Writes libjpeg's output to the file in chunks.
 struct TJpegDestination {
     jpeg_destination_mgr Manager{};
-    ImageFiles::TOutputFile* File = nullptr;
+    ImageFiles::TByteSink* File = nullptr;
     char Failure[JMSG_LENGTH_MAX] = {};
     JOCTET Buffer[StreamBufferSize];
 };
@@ -232,7 +232,7 @@ bool Encode(jpeg_compress_struct& cinfo, TJpegError& error, const TBitmap32& bit
 
 }  // namespace
 
-void DecodeJpeg(ImageFiles::TInputFile& in, TBitmap32& bitmap)
+void DecodeJpeg(ImageFiles::TByteSource& in, TBitmap32& bitmap)
 {
     auto source = std::make_unique<TJpegSource>();
     source->File = &in;
@@ -282,7 +282,7 @@ void DecodeJpeg(ImageFiles::TInputFile& in, TBitmap32& bitmap)
     }
 }
 
-void EncodeJpeg(const TBitmap32& bitmap, int quality, ImageFiles::TOutputFile& out)
+void EncodeJpeg(const TBitmap32& bitmap, int quality, ImageFiles::TByteSink& out)
 {
     CheckDimensions(bitmap.Width(), bitmap.Height(), "JPEG");
     auto destination = std::make_unique<TJpegDestination>();
