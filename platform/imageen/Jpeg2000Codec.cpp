@@ -179,10 +179,13 @@ public:
         FOriginY = image.y0;
         FOffset = comp.sgnd ? (1 << (std::min<OPJ_UINT32>(comp.prec, 31) - 1)) : 0;
         FPrecision = static_cast<int>(comp.prec);
+        FStride0 = image.comps[0].w;
         // Full-resolution samples on the image's own grid: no arithmetic on coordinates.
         FDirect = comp.dx == 1 && comp.dy == 1 && comp.x0 == image.x0 && comp.y0 == image.y0 &&
                   comp.w >= image.x1 - image.x0 && comp.h >= image.y1 - image.y0;
     }
+    // Unsigned 8-bit samples on the image's own grid, with rows as wide as the first component's.
+    [[nodiscard]] bool Plain() const { return FDirect && FPrecision == 8 && FOffset == 0 && FComp.w == FStride0; }
     [[nodiscard]] uint32_t At(int x, int y) const
     {
         size_t index;
@@ -208,6 +211,7 @@ private:
     int64_t FOriginX = 0, FOriginY = 0, FOffset = 0;
     int FPrecision = 8;
     bool FDirect = false;
+    OPJ_UINT32 FStride0 = 0;
 };
 
 uint32_t Clamp8(double v) { return static_cast<uint32_t>(std::clamp(v + 0.5, 0.0, 255.0)); }
@@ -237,6 +241,25 @@ void ConvertImage(const opj_image_t& image, TBitmap32& bitmap, int64_t left, int
         comps.emplace_back(image, image.comps[i]);
     const bool cmyk = image.color_space == OPJ_CLRSPC_CMYK && n >= 4;
     const bool ycc = image.color_space == OPJ_CLRSPC_SYCC && n >= 3;
+    if (n >= 3 && !cmyk && !ycc && std::all_of(comps.begin(), comps.end(), [](const TComponentReader& c) {
+            return c.Plain();
+        })) {
+        // The common case of full-resolution unsigned 8-bit samples: straight from the rows.
+        const size_t stride = image.comps[0].w;
+        for (int y = 0; y < h; ++y) {
+            TColor32* out = bitmap.ScanLine(static_cast<int>(top + y)) + left;
+            const size_t row = static_cast<size_t>(y) * stride;
+            const OPJ_INT32* red = image.comps[0].data + row;
+            const OPJ_INT32* green = image.comps[1].data + row;
+            const OPJ_INT32* blue = image.comps[2].data + row;
+            const OPJ_INT32* alpha = n >= 4 ? image.comps[3].data + row : nullptr;
+            const auto clip = [](OPJ_INT32 v) { return static_cast<uint32_t>(std::clamp<OPJ_INT32>(v, 0, 255)); };
+            for (int x = 0; x < w; ++x)
+                out[x] = ((alpha ? clip(alpha[x]) : 255u) << 24) | (clip(red[x]) << 16) | (clip(green[x]) << 8) |
+                         clip(blue[x]);
+        }
+        return;
+    }
     for (int y = 0; y < h; ++y) {
         TColor32* out = bitmap.ScanLine(static_cast<int>(top + y)) + left;
         for (int x = 0; x < w; ++x) {
