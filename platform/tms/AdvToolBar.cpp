@@ -46,12 +46,43 @@ void DrawCentred(HDC dc, const std::string& text, RECT r, COLORREF color, UINT e
 
 }  // namespace
 
+// ---- TAdvToolBarForm ---------------------------------------------------------------------------
+
+TAdvToolBarPager* TAdvToolBarForm::Pager() const
+{
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* pager = dynamic_cast<TAdvToolBarPager*>(Controls(i)))
+            return pager;
+    return nullptr;
+}
+
+LRESULT TAdvToolBarForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
+{
+    // Alt or F10 pressed and released alone: the default would open the system menu.
+    if (Msg == WM_SYSCOMMAND && (WParam & 0xFFF0) == SC_KEYMENU && LParam == 0) {
+        if (TAdvToolBarPager* pager = Pager()) {
+            if (pager->KeyTips().Showing()) {
+                pager->KeyTips().Hide(true);
+                return 0;
+            }
+            if (pager->KeyTips().Show())
+                return 0;
+        }
+    }
+    return TForm::WndProc(Msg, WParam, LParam);
+}
+
 // ---- TAdvToolBarPager --------------------------------------------------------------------------
 
 TAdvToolBarPager::TAdvToolBarPager(TComponent* AOwner) : TCustomControl(AOwner)
 {
     FHeight = 122;
     SetColor(static_cast<TColor>(TabRowColor));
+}
+
+TAdvToolBarPager::~TAdvToolBarPager()
+{
+    FKeyTips.Hide(false);
 }
 
 void TAdvToolBarPager::AddPage(TAdvPage* Page)
@@ -103,6 +134,7 @@ TRect TAdvToolBarPager::TabRect(int Index)
 
 void TAdvToolBarPager::Collapse()
 {
+    FKeyTips.Hide(true);
     FCollapsed = true;
     for (TAdvPage* p : FPages)
         p->SetVisible(false);
@@ -185,7 +217,16 @@ void TAdvToolBarPager::Paint(HDC dc, const RECT& Dirty)
 
 LRESULT TAdvToolBarPager::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
 {
+    if (FKeyTips.Showing()) {
+        if (Msg == WM_KEYDOWN && FKeyTips.KeyDown(static_cast<WORD>(WParam)))
+            return 0;
+        if (Msg == WM_CHAR && FKeyTips.Char(static_cast<char>(WParam)))
+            return 0;
+        if (Msg == WM_KILLFOCUS)
+            FKeyTips.Hide(false);
+    }
     if (Msg == WM_LBUTTONDOWN) {
+        FKeyTips.Hide(true);
         const POINT pt{static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))};
         if (TForm* child = MaximizedChild()) {
             for (int i = 0; i < 3; ++i) {

@@ -11,11 +11,19 @@
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
 #include "vcl/ActnList.h"
+#include "tms/AdvKeyTips.h"
 
-// The form class of windows that carry a ribbon.
+class TAdvToolBarPager;
+
+// The form class of windows that carry a ribbon: pressing and releasing Alt (or F10) shows the
+// ribbon's key tips instead of entering the system menu; the same keys again hide them.
 class TAdvToolBarForm : public TForm {
 public:
     using TForm::TForm;
+    // The ribbon placed directly on the form, or null.
+    [[nodiscard]] TAdvToolBarPager* Pager() const;
+protected:
+    LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
 };
 
 class TAdvPopupMenu : public TPopupMenu {
@@ -28,6 +36,7 @@ class TAdvPage;
 class TAdvToolBarPager : public TCustomControl {
 public:
     explicit TAdvToolBarPager(TComponent* AOwner);
+    ~TAdvToolBarPager() override;
     static constexpr int CaptionHeight = 27;
     int TabHeight = 24;
     int TabStart = 50;
@@ -52,6 +61,7 @@ public:
     [[nodiscard]] RECT MDIButtonRect(int Index);
     // The active MDI child of the pager's form when it is maximised (and AutoMDIButtons is on).
     [[nodiscard]] TForm* MaximizedChild();
+    [[nodiscard]] TAdvKeyTips& KeyTips() { return FKeyTips; }
 
 protected:
     void Paint(HDC dc, const RECT& Dirty) override;
@@ -62,6 +72,7 @@ private:
     std::vector<TAdvPage*> FPages;
     TAdvPage* FActive = nullptr;
     bool FCollapsed = false;
+    TAdvKeyTips FKeyTips{this};
 };
 
 class TAdvPage : public TCustomControl {
@@ -71,15 +82,47 @@ protected:
     void Paint(HDC dc, const RECT& Dirty) override;
 };
 
+class TAdvFloatingToolBarForm;
+
+// A tool bar of the ribbon. One that AllowFloating lets go is dragged by its caption band: off the
+// ribbon it floats in a small tool window owned by the ribbon's window (dragged there by its caption
+// band or the window's caption); dragged back onto the ribbon, or double-clicked on either caption,
+// it docks again at the place it left. Its buttons keep working wherever it is.
 class TAdvToolBar : public TCustomControl {
 public:
     explicit TAdvToolBar(TComponent* AOwner);
     static constexpr int CaptionBandHeight = 14;
-    // Whether the user may float the bar off the ribbon (kept; bars stay docked in this layer).
+    // Whether the user may float the bar off the ribbon.
     bool AllowFloating = true;
     int ToolBarIndex = 0;
+
+    [[nodiscard]] bool Floating() const;
+    // The tool window the bar floats in (made on the first float, kept hidden while docked), or null.
+    [[nodiscard]] TForm* FloatingForm() const;
+    // The control the bar docks on: its parent while docked, the one it left while floating.
+    [[nodiscard]] TControl* DockSite() const;
+    // Floats the bar with its top-left corner at the given screen point (nothing when not allowed).
+    void Float(int ScreenX, int ScreenY);
+    // Docks a floating bar again at the place it left.
+    void Dock();
+    // The caption band in the bar's coordinates: where the bar is grabbed.
+    [[nodiscard]] TRect CaptionRect() const;
+
 protected:
     void Paint(HDC dc, const RECT& Dirty) override;
+    LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
+
+private:
+    friend class TAdvFloatingToolBarForm;
+    void BeginDrag(POINT Screen);
+    void DragTo(POINT Screen);
+    // The ribbon's screen rectangle: dropping inside it docks, leaving it floats.
+    [[nodiscard]] RECT RibbonScreenRect() const;
+    TControl* FDockSite = nullptr;
+    TRect FDockBounds;
+    TAdvFloatingToolBarForm* FFloatForm = nullptr;
+    bool FDragging = false;
+    POINT FGrab{};   // the cursor's offset from the bar's top-left while dragging
 };
 
 class TAdvGlowButton : public TCustomControl {
