@@ -1,6 +1,7 @@
 // The main window's ribbon as a user drives it: Alt and the key tip of Paste, and which tool bars
 // float off the ribbon and dock back.
 #include "EditorTestSupport.h"
+#include "ChildUnit.h"
 #include "tms/AdvToolBarFloat.h"
 
 #include <functional>
@@ -42,12 +43,31 @@ protected:
     }
 };
 
-TEST_F(RibbonBindingTest, AltThenVRunsPasteOnceAndPasteAloneHasABadge)
+struct KeyTipCase {
+    const char* Label;
+    bool ImageOpen;   // the focus in the view of a maximised image window, else nowhere in particular
+};
+
+class KeyTipBindingTest : public RibbonBindingTest, public ::testing::WithParamInterface<KeyTipCase> {};
+
+TEST_P(KeyTipBindingTest, AltThenVRunsPasteOnceAndPasteAloneHasABadge)
 {
     int pastes = 0;
     Form->EditPaste->OnExecute = [&](TObject*) { ++pastes; };
-    HWND focus = GetFocus() ? GetFocus() : Form->Handle();
-    PressAndReleaseAlt(focus);
+    if (GetParam().ImageOpen) {
+        auto* child = new TChildForm(Form);
+        TBitmap32 image;
+        image.SetSize(40, 30);
+        child->ImgView->Bitmap().Assign(image);
+        child->SetUndoBase();
+        child->SetWindowState(wsMaximized);
+        DrainMessages();
+        SetFocus(child->ImgView->Handle());
+        DrainMessages();
+        ASSERT_EQ(GetFocus(), child->ImgView->Handle());
+    }
+    HWND before = GetFocus();
+    PressAndReleaseAlt(before ? before : Form->Handle());
     TAdvKeyTips& tips = Form->AdvToolBarPager->KeyTips();
     ASSERT_TRUE(tips.Showing());
     ASSERT_EQ(tips.Badges().size(), 1u);
@@ -63,7 +83,14 @@ TEST_F(RibbonBindingTest, AltThenVRunsPasteOnceAndPasteAloneHasABadge)
     EXPECT_EQ(pastes, 1);
     EXPECT_FALSE(tips.Showing());
     EXPECT_TRUE(tips.Badges().empty());
+    if (before) {
+        EXPECT_EQ(GetFocus(), before);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Focus, KeyTipBindingTest,
+                         ::testing::Values(KeyTipCase{"NoImage", false}, KeyTipCase{"InAMaximisedImage", true}),
+                         [](const ::testing::TestParamInfo<KeyTipCase>& i) { return std::string(i.param.Label); });
 
 struct FloatCase {
     const char* Bar;
