@@ -256,6 +256,8 @@ TJpeg2000Layout ReadJpeg2000Layout(const uint8_t* data, size_t size, bool codeSt
                 Damaged("tile data before any tile header");
             if (tilePartEnd == 0)
                 break;  // the last tile-part runs to the end of the stream
+            if (tilePartEnd < r.Position())
+                Damaged("a tile-part header is longer than its tile-part");
             r.Seek(tilePartEnd);
             continue;
         }

@@ -31,6 +31,7 @@ struct TStream {
     size_t PacketsPerTile = 3;           // zero bytes written after each tile's start of data
     uint32_t TilesWritten = UINT32_MAX;  // the first this many tiles get a tile-part
     uint16_t TileLayers = 0;             // non-zero: the first tile-part header sets this many layers
+    uint32_t PartLength = 0;             // non-zero: the length every tile-part header claims
 
     [[nodiscard]] std::vector<uint8_t> Bytes() const
     {
@@ -82,7 +83,7 @@ struct TStream {
                 cod(TileLayers);
             put(0xFF93, 2);
             f.insert(f.end(), PacketsPerTile, 0);
-            const size_t partLength = f.size() - start;
+            const size_t partLength = PartLength ? PartLength : f.size() - start;
             for (int i = 0; i < 4; ++i)
                 f[length + i] = static_cast<uint8_t>(partLength >> (8 * (3 - i)));
         }
@@ -200,6 +201,12 @@ TEST(Jpeg2000HeaderTest, HeadersAskingForHugeWorkAreRefusedBeforeDecoding)
         s.Levels = 5;
         s.Precincts = std::vector<uint8_t>(6, 0x11);
         cases.push_back({"tiny precincts", s, "more packets"});
+    }
+    {
+        TStream s;  // a tile-part that ends inside its own header: the next one would start before it
+        s.TileLayers = 2;
+        s.PartLength = 20;
+        cases.push_back({"tile-part shorter than its header", s, "longer than its tile-part"});
     }
     {
         TStream s;  // a grey picture of 16384 x 16384 pixels in a hundred bytes, one tile
