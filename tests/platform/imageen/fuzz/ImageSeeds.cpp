@@ -7,6 +7,7 @@
 #include <png.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -115,6 +116,84 @@ TBytes LibJpeg(int w, int h, int components, bool progressive, int restartRows, 
     return out;
 }
 
+// ---- Windows bitmaps made byte by byte, for the layouts our encoder does not write ----
+
+// A bitmap with an info header of headerSize bytes, the given table bytes (palette or masks),
+// then the pixel data; height < 0 is top-down.
+TBytes Bmp(int w, int h, int bits, uint32_t compression, const TBytes& table, const TBytes& pixels,
+           uint32_t headerSize = 40)
+{
+    TBytes f(14 + headerSize, 0);
+    auto put32 = [&f](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            f[at + i] = uint8_t(v >> (8 * i));
+    };
+    f[0] = 'B';
+    f[1] = 'M';
+    put32(14, headerSize);
+    if (headerSize == 12) {  // the old core header: 16-bit fields
+        f[18] = uint8_t(w), f[19] = uint8_t(w >> 8), f[20] = uint8_t(h), f[21] = uint8_t(h >> 8);
+        f[22] = 1, f[24] = uint8_t(bits);
+    } else {
+        put32(18, uint32_t(w));
+        put32(22, uint32_t(h));
+        f[26] = 1;
+        f[28] = uint8_t(bits);
+        put32(30, compression);
+    }
+    f.insert(f.end(), table.begin(), table.end());
+    put32(10, uint32_t(f.size()));
+    f.insert(f.end(), pixels.begin(), pixels.end());
+    put32(2, uint32_t(f.size()));
+    return f;
+}
+
+TBytes Palette(int entries)
+{
+    TBytes p;
+    for (int i = 0; i < entries; ++i)
+        p.insert(p.end(), {uint8_t(i * 40), uint8_t(255 - i * 16), uint8_t(i * 9), 0});
+    return p;
+}
+
+// ---- JPEG 2000 code streams made marker by marker: several tiles, tile-part headers with their
+// own coding styles, a component style, precincts, and every packet empty ----
+
+TBytes TiledCodeStream()
+{
+    TBytes f;
+    auto put = [&f](uint64_t v, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            f.push_back(uint8_t(v >> (8 * i)));
+    };
+    put(0xFF4F, 2);
+    put(0xFF51, 2), put(38 + 3 * 3, 2), put(0, 2);
+    for (uint32_t v : {24u, 20u, 0u, 0u, 16u, 16u, 0u, 0u})
+        put(v, 4);
+    put(3, 2);
+    for (int c = 0; c < 3; ++c)
+        put(0x070101, 3);
+    // Two layers, one decomposition level, precincts of 2^3 and 2^4, the colour transform on.
+    put(0xFF52, 2), put(14, 2), put(1, 1), put(1, 1), put(2, 2), put(1, 1), put(1, 1), put(4, 1), put(4, 1);
+    put(0, 1), put(1, 1), put(0x33, 1), put(0x44, 1);
+    put(0xFF53, 2), put(9, 2), put(2, 1), put(0, 1), put(0, 1), put(4, 1), put(4, 1), put(0, 1), put(1, 1);
+    put(0xFF5C, 2), put(7, 2), put(0x40, 1), put(9 << 3, 1), put(9 << 3, 1), put(9 << 3, 1), put(9 << 3, 1);
+    for (uint32_t t = 0; t < 4; ++t) {
+        const size_t start = f.size();
+        put(0xFF90, 2), put(10, 2), put(t, 2), put(0, 4), put(0, 1), put(1, 1);
+        if (t == 1)  // this tile has one layer only
+            put(0xFF52, 2), put(12, 2), put(0, 1), put(0, 1), put(1, 2), put(0, 1), put(1, 1), put(4, 1), put(4, 1),
+                put(0, 1), put(1, 1);
+        put(0xFF93, 2);
+        f.insert(f.end(), 40, 0);  // more zero bytes than empty packets
+        const size_t length = f.size() - start;
+        for (int i = 0; i < 4; ++i)
+            f[start + 6 + i] = uint8_t(length >> (8 * (3 - i)));
+    }
+    put(0xFFD9, 2);
+    return f;
+}
+
 TBytes Encoded(const std::function<void(ImageFiles::TByteSink&)>& encode)
 {
     ImageFiles::TMemorySink sink;
@@ -143,6 +222,39 @@ const std::vector<TSeed>& Seeds()
         {"jpeg", "grey-restarts.jpg", [] { return LibJpeg(24, 24, 1, false, 1, false); }},
         {"jpeg", "cmyk.jpg", [] { return LibJpeg(8, 8, 4, false, 0, false); }},
         {"jpeg", "arithmetic.jpg", [] { return LibJpeg(16, 8, 3, false, 0, true); }},
+        {"bmp", "ours.bmp", [] { return Encoded([](auto& out) { ImageFormats::EncodeBmp(Pattern(13, 7), out); }); }},
+        {"bmp", "rle8.bmp",
+         [] {  // runs, a padded literal, end of line, delta, a run past the row, end of bitmap
+             return Bmp(5, 4, 8, 1, Palette(4),
+                        {2, 1, 0, 3, 2, 3, 0, 0, 0, 0, 3, 2, 0, 0, 1, 3, 0, 2, 2, 1, 7, 1, 0, 1});
+         }},
+        {"bmp", "rle4.bmp",
+         [] {
+             return Bmp(5, 4, 4, 2, Palette(16),
+                        {0, 5, 0x11, 0x23, 0x00, 0, 0, 0, 3, 0x22, 0, 0, 1, 0x33, 0, 2, 2, 1, 9, 0x12, 0, 1});
+         }},
+        {"bmp", "1bit-top-down.bmp", [] { return Bmp(9, -2, 1, 0, Palette(2), {0xA5, 0x80, 0, 0, 0x5A, 0, 0, 0}); }},
+        {"bmp", "4bit-short-table.bmp", [] { return Bmp(3, 2, 4, 0, Palette(3), {0x01, 0x20, 0, 0, 0x12, 0, 0, 0}); }},
+        {"bmp", "16bit-565.bmp",
+         [] { return Bmp(2, 2, 16, 3, {0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}, {0, 0xF8, 0x1F, 0, 0xE0, 0x07, 0, 0}); }},
+        {"bmp", "32bit-alpha-v5.bmp",
+         [] {
+             TBytes masks(124 - 40, 0);
+             const uint32_t m[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+             for (int i = 0; i < 16; ++i)
+                 masks[i] = uint8_t(m[i / 4] >> (8 * (i % 4)));
+             TBytes f = Bmp(2, 1, 32, 0, {}, {1, 2, 3, 128, 4, 5, 6, 255}, 124);
+             std::copy(masks.begin(), masks.end(), f.begin() + 14 + 40);
+             return f;
+         }},
+        {"bmp", "os2-core.bmp", [] { return Bmp(2, 2, 24, 0, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 1, 2, 3, 0, 0}, 12); }},
+        {"jpeg2000", "ours.jp2",
+         [] { return Encoded([](auto& out) { ImageFormats::EncodeJpeg2000(Pattern(13, 7), false, out); }); }},
+        {"jpeg2000", "ours.j2k",
+         [] { return Encoded([](auto& out) { ImageFormats::EncodeJpeg2000(Pattern(9, 5), true, out); }); }},
+        {"jpeg2000", "ours-two-tiles.j2k",
+         [] { return Encoded([](auto& out) { ImageFormats::EncodeJpeg2000(Pattern(514, 2), true, out); }); }},
+        {"jpeg2000", "tiled-styles.j2k", TiledCodeStream},
     };
     return seeds;
 }

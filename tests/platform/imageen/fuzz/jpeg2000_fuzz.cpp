@@ -1,0 +1,9 @@
+#include "FuzzDecode.h"
+
+// Both containers: a bare code stream starts with its marker byte 0xFF, a JP2 file with a box length.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FuzzDecode(data, size, [](const uint8_t* d, size_t n, TBitmap32& bitmap) {
+        ImageFormats::DecodeJpeg2000(d, n, n > 0 && d[0] == 0xFF, bitmap);
+    });
+}
