@@ -161,8 +161,17 @@ OPJ_BOOL SinkSeek(OPJ_OFF_T position, void* user)
 }
 
 // Saved images are cut into tiles of this size, so the encoder needs memory for one tile only; the
-// loader accepts flat images of such tiles (see MaxJpeg2000PixelsPerByte).
-constexpr int SaveTileSize = 512;
+// loader accepts flat images of such tiles (see MaxJpeg2000PixelsPerByte). Larger tiles are used
+// only where these would be more than the loader accepts (beyond 2^30 pixels).
+constexpr int SaveTileSize = 256;
+
+int TileSizeFor(int64_t w, int64_t h)
+{
+    int64_t size = SaveTileSize;
+    while (((w + size - 1) / size) * ((h + size - 1) / size) > static_cast<int64_t>(MaxJpeg2000Tiles))
+        size *= 2;
+    return static_cast<int>(std::min<int64_t>(size, int64_t(1) << 30));
+}
 
 [[noreturn]] void Damaged(const TMessages& messages, const char* fallback)
 {
@@ -253,10 +262,12 @@ void ConvertImage(const opj_image_t& image, TBitmap32& bitmap, int64_t left, int
             const OPJ_INT32* green = image.comps[1].data + row;
             const OPJ_INT32* blue = image.comps[2].data + row;
             const OPJ_INT32* alpha = n >= 4 ? image.comps[3].data + row : nullptr;
-            const auto clip = [](OPJ_INT32 v) { return static_cast<uint32_t>(std::clamp<OPJ_INT32>(v, 0, 255)); };
-            for (int x = 0; x < w; ++x)
-                out[x] = ((alpha ? clip(alpha[x]) : 255u) << 24) | (clip(red[x]) << 16) | (clip(green[x]) << 8) |
-                         clip(blue[x]);
+            // The decoder has clipped the samples to 0..255 already.
+            for (int x = 0; x < w; ++x) {
+                const uint32_t a = alpha ? static_cast<uint32_t>(alpha[x]) & 0xFF : 255u;
+                out[x] = (a << 24) | ((static_cast<uint32_t>(red[x]) & 0xFF) << 16) |
+                         ((static_cast<uint32_t>(green[x]) & 0xFF) << 8) | (static_cast<uint32_t>(blue[x]) & 0xFF);
+            }
         }
         return;
     }
@@ -398,9 +409,10 @@ void EncodeJpeg2000(const TBitmap32& bitmap, bool codeStream, ImageFiles::TByteS
     parameters.tcp_mct = 1;
     parameters.tile_size_on = OPJ_TRUE;
     parameters.cp_tx0 = parameters.cp_ty0 = 0;
-    parameters.cp_tdx = parameters.cp_tdy = SaveTileSize;
+    const int tileSize = TileSizeFor(w, h);
+    parameters.cp_tdx = parameters.cp_tdy = tileSize;
     // Every resolution level of a full tile must keep at least one pixel.
-    const int side = std::min({w, h, SaveTileSize});
+    const int side = std::min({w, h, tileSize});
     int levels = 1;
     while (levels < 6 && (1 << levels) <= side)
         ++levels;
@@ -427,13 +439,13 @@ void EncodeJpeg2000(const TBitmap32& bitmap, bool codeStream, ImageFiles::TByteS
     opj_stream_set_seek_function(stream.get(), SinkSeek);
     if (!opj_start_compress(codec.get(), image.get(), stream.get()))
         fail();
-    const int tilesX = (w + SaveTileSize - 1) / SaveTileSize;
-    const int tilesY = (h + SaveTileSize - 1) / SaveTileSize;
-    std::vector<OPJ_BYTE> tile(3 * static_cast<size_t>(std::min(w, SaveTileSize)) * std::min(h, SaveTileSize));
+    const int tilesX = (w + tileSize - 1) / tileSize;
+    const int tilesY = (h + tileSize - 1) / tileSize;
+    std::vector<OPJ_BYTE> tile(3 * static_cast<size_t>(std::min(w, tileSize)) * std::min(h, tileSize));
     for (int ty = 0; ty < tilesY; ++ty)
         for (int tx = 0; tx < tilesX; ++tx) {
-            const int x0 = tx * SaveTileSize, y0 = ty * SaveTileSize;
-            const int tw = std::min(SaveTileSize, w - x0), th = std::min(SaveTileSize, h - y0);
+            const int x0 = tx * tileSize, y0 = ty * tileSize;
+            const int tw = std::min(tileSize, w - x0), th = std::min(tileSize, h - y0);
             const size_t plane = static_cast<size_t>(tw) * th;
             for (int y = 0; y < th; ++y) {
                 const TColor32* in = bitmap.ScanLine(y0 + y) + x0;

@@ -21,10 +21,10 @@ constexpr uint64_t MaxJpeg2000TileComponents = 65536;
 constexpr uint64_t FreeJpeg2000Packets = 65536;
 // Empty code-blocks cost nothing, so a few bytes can declare a huge flat image that the decoder
 // then works through in full. Beyond a small allowance an image may have at most this many
-// pixels per byte of its code stream: a flat image saved here in tiles of 512 x 512 pixels has
-// fewer (every tile costs at least 32 bytes); real photographs have some hundreds at most.
+// pixels per byte of its code stream: a flat image saved here in tiles of 256 x 256 pixels has
+// no more (every tile costs at least 32 bytes); real photographs have some hundreds at most.
 constexpr uint64_t FreeJpeg2000Pixels = uint64_t(1) << 20;
-constexpr uint64_t MaxJpeg2000PixelsPerByte = 8192;
+constexpr uint64_t MaxJpeg2000PixelsPerByte = 2048;
 
 struct TJpeg2000Layout {
     int64_t Width = 0;
