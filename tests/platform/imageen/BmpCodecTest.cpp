@@ -2,6 +2,7 @@
 #include "imageen/ImageEnIO.h"
 #include "imageen/ImageFormats.h"
 
+#include "HandMadeFiles.h"
 #include "TestImages.h"
 
 #include <gtest/gtest.h>
@@ -18,33 +19,6 @@ constexpr uint32_t Rle8 = 1;
 constexpr uint32_t Rle4 = 2;
 constexpr TColor32 Red = Color32(255, 0, 0), Green = Color32(0, 255, 0), Blue = Color32(0, 0, 255),
                    White = Color32(255, 255, 255), Skipped = 0;
-
-// A bitmap with a 40-byte header whose colour table starts red, green, blue, white; height > 0
-// stores the bottom row first.
-std::vector<uint8_t> RleBitmap(int w, int h, int bits, uint32_t compression, const std::vector<uint8_t>& stream)
-{
-    std::vector<uint8_t> f(54, 0);
-    auto put32 = [&f](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            f[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    f[0] = 'B';
-    f[1] = 'M';
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(w));
-    put32(22, static_cast<uint32_t>(h));
-    f[26] = 1;
-    f[28] = static_cast<uint8_t>(bits);
-    put32(30, compression);
-    put32(34, static_cast<uint32_t>(stream.size()));
-    const std::vector<uint8_t> table = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
-    f.insert(f.end(), table.begin(), table.end());
-    f.resize(54 + 4 * (size_t(1) << bits), 0);
-    put32(10, static_cast<uint32_t>(f.size()));
-    f.insert(f.end(), stream.begin(), stream.end());
-    put32(2, static_cast<uint32_t>(f.size()));
-    return f;
-}
 
 TBitmap32 Decode(const std::vector<uint8_t>& file)
 {

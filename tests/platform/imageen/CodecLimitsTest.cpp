@@ -3,6 +3,8 @@
 #include "imageen/ByteStream.h"
 #include "imageen/ImageFormats.h"
 
+#include "HandMadeFiles.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -192,6 +194,99 @@ const THostileCase PngCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, HostilePngTest, testing::ValuesIn(PngCases), CaseName);
+
+// ---- Windows bitmaps and JPEG 2000: headers that ask for more than the data holds ----
+
+class HostileBmpJpeg2000Test : public testing::TestWithParam<THostileCase> {};
+
+TEST_P(HostileBmpJpeg2000Test, EndsInANamedErrorWithBoundedMemory)
+{
+    const THostileCase& c = GetParam();
+    const TBytes file = c.Make();
+    const TOutcome outcome = Decode(
+        [&file](ImageFiles::TByteSource&, TBitmap32& b) {
+            if (file[0] == 'B')
+                DecodeBmp(file.data(), file.size(), b);
+            else
+                DecodeJpeg2000(file.data(), file.size(), file[0] == 0xFF, b);
+        },
+        file);
+    if (c.Reason) {
+        EXPECT_FALSE(outcome.Loaded);
+        EXPECT_NE(outcome.Error.find(c.Reason), std::string::npos) << outcome.Error;
+    } else {
+        EXPECT_TRUE(outcome.Loaded) << outcome.Error;
+    }
+    if (TLargestAllocation::Available()) {
+        EXPECT_LE(outcome.LargestAllocation, c.AllocationLimit);
+    }
+}
+
+TBytes Jpeg2000(const std::function<void(TCodeStream&)>& set, bool jp2 = false)
+{
+    TCodeStream s;
+    set(s);
+    return jp2 ? Jp2(s.Bytes(), s.W, s.H, s.Comps) : s.Bytes();
+}
+
+const THostileCase BmpJpeg2000Cases[] = {
+    // 16000 x 16000 run-length pixels in two bytes of data.
+    {"RleSizeBeyondTheData", [] { return RleBitmap(16000, 16000, 8, 1, {0, 1}); }, "more pixels", OneMegabyte},
+    {"RleEndsEarly", [] { return RleBitmap(3, 2, 8, 1, {0, 3, 1, 2}); }, "truncated", OneMegabyte},
+    {"RleImageLoads", [] { return RleBitmap(3, 2, 4, 2, {3, 0x12, 0, 0, 0, 2, 1, 1, 2, 0x33, 0, 1}); }, nullptr,
+     OneMegabyte},
+    // JPEG 2000 headers the decoder would set memory aside for while it reads them.
+    {"OnePixelTiles",
+     [] {
+         return Jpeg2000([](TCodeStream& s) {
+             s.W = s.H = 200;
+             s.TileW = s.TileH = 1;
+         });
+     },
+     "40000 tiles", OneMegabyte},
+    {"ThousandsOfComponents",
+     [] {
+         return Jpeg2000(
+             [](TCodeStream& s) {
+                 s.W = s.H = 1;
+                 s.Comps = 3000;
+                 s.PacketsPerTile = 3000;
+             },
+             true);
+     },
+     "3000 colour components", OneMegabyte},
+    {"LayersTimesResolutions",
+     [] {
+         return Jpeg2000([](TCodeStream& s) {
+             s.W = s.H = s.TileW = s.TileH = 256;
+             s.Levels = 8;
+             s.Layers = 65535;
+         });
+     },
+     "more packets", OneMegabyte},
+    {"HugeFlatPicture",
+     [] {
+         return Jpeg2000([](TCodeStream& s) {
+             s.W = s.H = s.TileW = s.TileH = 16384;
+             s.Levels = 5;
+             s.PacketsPerTile = 18;
+         });
+     },
+     "more than its", OneMegabyte},
+    // The same kind of picture, small enough for its bytes, loads: the bitmap is the largest block.
+    {"SmallFlatPictureLoads",
+     [] {
+         return Jpeg2000([](TCodeStream& s) {
+             s.W = s.H = 1024;
+             s.TileW = s.TileH = 256;
+             s.Levels = 5;
+             s.PacketsPerTile = 18;
+         });
+     },
+     nullptr, 4 * OneMegabyte + 4096},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileBmpJpeg2000Test, testing::ValuesIn(BmpJpeg2000Cases), CaseName);
 
 TEST(CodecLimitsTest, AllocationsAreWatched)
 {

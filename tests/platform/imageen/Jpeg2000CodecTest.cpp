@@ -3,6 +3,7 @@
 #include "imageen/ImageEnIO.h"
 #include "imageen/ImageFormats.h"
 
+#include "HandMadeFiles.h"
 #include "TestImages.h"
 
 #include <openjpeg.h>
@@ -20,100 +21,6 @@ using namespace ImageFormats;
 
 namespace {
 
-// A code stream of 8-bit unsigned components with no quantization, whose every packet is empty
-// (one zero byte): a valid, grey image when each tile gets its packets.
-struct TStream {
-    uint32_t W = 16, H = 16, TileW = 16, TileH = 16;
-    uint16_t Comps = 3;
-    uint16_t Layers = 1;
-    uint8_t Levels = 0;
-    std::vector<uint8_t> Precincts;      // one byte per resolution; empty: the default (one precinct)
-    size_t PacketsPerTile = 3;           // zero bytes written after each tile's start of data
-    uint32_t TilesWritten = UINT32_MAX;  // the first this many tiles get a tile-part
-    uint16_t TileLayers = 0;             // non-zero: the first tile-part header sets this many layers
-    uint32_t PartLength = 0;             // non-zero: the length every tile-part header claims
-
-    [[nodiscard]] std::vector<uint8_t> Bytes() const
-    {
-        std::vector<uint8_t> f;
-        auto put = [&f](uint64_t v, int bytes) {
-            for (int i = bytes - 1; i >= 0; --i)
-                f.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        };
-        auto cod = [&](uint16_t layers) {
-            put(0xFF52, 2);
-            put(12 + Precincts.size(), 2);
-            put(Precincts.empty() ? 0 : 1, 1);
-            put(0, 1);  // layer-resolution-component-position order
-            put(layers, 2);
-            put(0, 1);  // no colour transform
-            put(Levels, 1);
-            put(4, 1);  // 64 x 64 code-blocks
-            put(4, 1);
-            put(0, 1);
-            put(1, 1);  // reversible wavelet
-            f.insert(f.end(), Precincts.begin(), Precincts.end());
-        };
-        put(0xFF4F, 2);
-        put(0xFF51, 2);
-        put(38 + 3 * Comps, 2);
-        put(0, 2);
-        for (uint32_t v : {W, H, 0u, 0u, TileW, TileH, 0u, 0u})
-            put(v, 4);
-        put(Comps, 2);
-        for (int c = 0; c < Comps; ++c)
-            put(0x070101, 3);  // 8 bits unsigned, no subsampling
-        cod(Layers);
-        put(0xFF5C, 2);  // no quantization: one exponent per sub-band
-        put(4 + 3 * Levels, 2);
-        put(0x40, 1);
-        for (int b = 0; b < 1 + 3 * Levels; ++b)
-            put(9 << 3, 1);
-        const uint32_t tiles = ((W + TileW - 1) / TileW) * ((H + TileH - 1) / TileH);
-        for (uint32_t t = 0; t < tiles && t < TilesWritten; ++t) {
-            const size_t start = f.size();
-            put(0xFF90, 2);
-            put(10, 2);
-            put(t, 2);
-            const size_t length = f.size();
-            put(0, 4);
-            put(0, 1);
-            put(1, 1);
-            if (t == 0 && TileLayers)
-                cod(TileLayers);
-            put(0xFF93, 2);
-            f.insert(f.end(), PacketsPerTile, 0);
-            const size_t partLength = PartLength ? PartLength : f.size() - start;
-            for (int i = 0; i < 4; ++i)
-                f[length + i] = static_cast<uint8_t>(partLength >> (8 * (3 - i)));
-        }
-        put(0xFFD9, 2);
-        return f;
-    }
-};
-
-// The code stream inside the boxes of a JP2 file.
-std::vector<uint8_t> Jp2(const std::vector<uint8_t>& codeStream, uint32_t w, uint32_t h, uint16_t comps)
-{
-    std::vector<uint8_t> f;
-    auto put = [&f](uint64_t v, int bytes) {
-        for (int i = bytes - 1; i >= 0; --i)
-            f.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    auto text = [&f](const char* s) {
-        for (int i = 0; i < 4; ++i)
-            f.push_back(static_cast<uint8_t>(s[i]));
-    };
-    put(12, 4), text("jP  "), put(0x0D0A870A, 4);
-    put(20, 4), text("ftyp"), text("jp2 "), put(0, 4), text("jp2 ");
-    put(8 + 22 + 15, 4), text("jp2h");
-    put(22, 4), text("ihdr"), put(h, 4), put(w, 4), put(comps, 2), put(7, 1), put(7, 1), put(0, 1), put(0, 1);
-    put(15, 4), text("colr"), put(1, 1), put(0, 1), put(0, 1), put(16, 4);  // sRGB
-    put(8 + codeStream.size(), 4), text("jp2c");
-    f.insert(f.end(), codeStream.begin(), codeStream.end());
-    return f;
-}
-
 void ExpectRefused(const char* name, const std::vector<uint8_t>& file, bool codeStream, const char* reasonPart)
 {
     TBitmap32 b;
@@ -128,7 +35,7 @@ void ExpectRefused(const char* name, const std::vector<uint8_t>& file, bool code
 TEST(Jpeg2000HeaderTest, HandMadeStreamWithEveryPacketPresentDecodes)
 {
     // The control for the cases below: 16 tiles, 2 layers, 3 resolutions, 3 components = 18 packets a tile.
-    TStream s;
+    TCodeStream s;
     s.W = s.H = 64;
     s.Levels = 2;
     s.Layers = 2;
@@ -147,39 +54,39 @@ TEST(Jpeg2000HeaderTest, HeadersAskingForHugeWorkAreRefusedBeforeDecoding)
 {
     struct TCase {
         const char* Name;
-        TStream Stream;
+        TCodeStream Stream;
         const char* Reason;
     };
     std::vector<TCase> cases;
     {
-        TStream s;  // 40,000 tiles of one pixel
+        TCodeStream s;  // 40,000 tiles of one pixel
         s.W = s.H = 200;
         s.TileW = s.TileH = 1;
         cases.push_back({"one-pixel tiles", s, "40000 tiles"});
     }
     {
-        TStream s;  // a tile count the decoder would accept, with tiles missing from the data
+        TCodeStream s;  // a tile count the decoder would accept, with tiles missing from the data
         s.W = s.H = 64;
         s.TileW = s.TileH = 8;
         s.TilesWritten = 1;
         cases.push_back({"missing tiles", s, "missing"});
     }
     {
-        TStream s;
+        TCodeStream s;
         s.W = s.H = 1;
         s.Comps = 3000;
         s.PacketsPerTile = 3000;
         cases.push_back({"thousands of components", s, "3000 colour components"});
     }
     {
-        TStream s;  // each within its limit, the product not
+        TCodeStream s;  // each within its limit, the product not
         s.W = s.H = 256;
         s.TileW = s.TileH = 8;
         s.Comps = 200;
         cases.push_back({"tiles x components", s, "tile components"});
     }
     {
-        TStream s;  // 65535 layers x 9 resolutions x 3 components in a few bytes
+        TCodeStream s;  // 65535 layers x 9 resolutions x 3 components in a few bytes
         s.W = s.H = 256;
         s.TileW = s.TileH = 256;
         s.Levels = 8;
@@ -187,7 +94,7 @@ TEST(Jpeg2000HeaderTest, HeadersAskingForHugeWorkAreRefusedBeforeDecoding)
         cases.push_back({"layers x resolutions", s, "more packets"});
     }
     {
-        TStream s;  // the same asked for by a tile-part header only
+        TCodeStream s;  // the same asked for by a tile-part header only
         s.W = s.H = 256;
         s.TileW = s.TileH = 256;
         s.Levels = 8;
@@ -196,20 +103,20 @@ TEST(Jpeg2000HeaderTest, HeadersAskingForHugeWorkAreRefusedBeforeDecoding)
         cases.push_back({"layers in a tile header", s, "more packets"});
     }
     {
-        TStream s;  // precincts of 2 x 2 samples at every resolution of a 1024 x 1024 tile
+        TCodeStream s;  // precincts of 2 x 2 samples at every resolution of a 1024 x 1024 tile
         s.W = s.H = s.TileW = s.TileH = 1024;
         s.Levels = 5;
         s.Precincts = std::vector<uint8_t>(6, 0x11);
         cases.push_back({"tiny precincts", s, "more packets"});
     }
     {
-        TStream s;  // a tile-part that ends inside its own header: the next one would start before it
+        TCodeStream s;  // a tile-part that ends inside its own header: the next one would start before it
         s.TileLayers = 2;
         s.PartLength = 20;
         cases.push_back({"tile-part shorter than its header", s, "longer than its tile-part"});
     }
     {
-        TStream s;  // a grey picture of 16384 x 16384 pixels in a hundred bytes, one tile
+        TCodeStream s;  // a grey picture of 16384 x 16384 pixels in a hundred bytes, one tile
         s.W = s.H = s.TileW = s.TileH = 16384;
         s.Levels = 5;
         s.PacketsPerTile = 18;
