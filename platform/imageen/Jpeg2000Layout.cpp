@@ -162,6 +162,13 @@ TJp2Boxes FindCodeStream(const uint8_t* data, size_t size, size_t start = 0, boo
         const size_t contents = boxStart + header, end = boxStart + static_cast<size_t>(length);
         if (inHeader && type == 0x63646566)  // "cdef"
             found.ChannelDefinitions = true;
+        if (inHeader && type == 0x70636C72) {  // "pclr": the decoder makes a full component per channel
+            r.Read(2);
+            const uint32_t channels = r.Read(1);
+            if (channels > MaxJpeg2000PaletteChannels)
+                TooMuch(Format("a colour table of %u channels (at most %u are accepted)", channels,
+                               MaxJpeg2000PaletteChannels));
+        }
         if (!inHeader && type == 0x6A703268)  // "jp2h"
             found.ChannelDefinitions = FindCodeStream(data, end, contents, true).ChannelDefinitions;
         if (!inHeader && type == 0x6A703263) {  // "jp2c"

@@ -14,6 +14,9 @@ namespace ImageFormats {
 constexpr uint32_t MaxJpeg2000Components = 256;
 // With a colour transform all components are decoded, so fewer are accepted.
 constexpr uint32_t MaxJpeg2000TransformedComponents = 8;
+// A JP2 colour table turns one component into a full component per channel: red, green, blue
+// and alpha at most.
+constexpr uint32_t MaxJpeg2000PaletteChannels = 4;
 constexpr uint32_t MaxJpeg2000Tiles = 16384;
 constexpr uint64_t MaxJpeg2000TileComponents = 65536;
 // A complete code stream spends at least one byte on every packet; small images may declare up

@@ -106,7 +106,10 @@ struct TCodeStream {
 };
 
 // The code stream inside the boxes of a JP2 file.
-inline std::vector<uint8_t> Jp2(const std::vector<uint8_t>& codeStream, uint32_t w, uint32_t h, uint16_t comps)
+// paletteChannels > 0 adds a colour table of 256 entries with that many channels, mapped from the
+// first component: entry i, channel c holds (i + 50 c) mod 256.
+inline std::vector<uint8_t> Jp2(const std::vector<uint8_t>& codeStream, uint32_t w, uint32_t h, uint16_t comps,
+                                int paletteChannels = 0)
 {
     std::vector<uint8_t> f;
     auto put = [&f](uint64_t v, int bytes) {
@@ -117,11 +120,24 @@ inline std::vector<uint8_t> Jp2(const std::vector<uint8_t>& codeStream, uint32_t
         for (int i = 0; i < 4; ++i)
             f.push_back(static_cast<uint8_t>(s[i]));
     };
+    const size_t n = static_cast<size_t>(paletteChannels);
+    const size_t pclr = n ? 8 + 3 + n + 256 * n : 0, cmap = n ? 8 + 4 * n : 0;
     put(12, 4), text("jP  "), put(0x0D0A870A, 4);
     put(20, 4), text("ftyp"), text("jp2 "), put(0, 4), text("jp2 ");
-    put(8 + 22 + 15, 4), text("jp2h");
+    put(8 + 22 + 15 + pclr + cmap, 4), text("jp2h");
     put(22, 4), text("ihdr"), put(h, 4), put(w, 4), put(comps, 2), put(7, 1), put(7, 1), put(0, 1), put(0, 1);
     put(15, 4), text("colr"), put(1, 1), put(0, 1), put(0, 1), put(16, 4);  // sRGB
+    if (n) {
+        put(pclr, 4), text("pclr"), put(256, 2), put(n, 1);
+        for (size_t c = 0; c < n; ++c)
+            put(7, 1);  // 8-bit unsigned entries
+        for (size_t i = 0; i < 256; ++i)
+            for (size_t c = 0; c < n; ++c)
+                put((i + 50 * c) & 0xFF, 1);
+        put(cmap, 4), text("cmap");
+        for (size_t c = 0; c < n; ++c)
+            put(0, 2), put(1, 1), put(c, 1);  // component 0 through the table's channel c
+    }
     put(8 + codeStream.size(), 4), text("jp2c");
     f.insert(f.end(), codeStream.begin(), codeStream.end());
     return f;

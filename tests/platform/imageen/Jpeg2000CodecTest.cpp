@@ -50,6 +50,20 @@ TEST(Jpeg2000HeaderTest, HandMadeStreamWithEveryPacketPresentDecodes)
     }
 }
 
+// A colour table makes a full component of every one of its channels.
+TEST(Jpeg2000HeaderTest, ColourTablesOfMoreThanFourChannelsAreRefused)
+{
+    TCodeStream grey;  // every sample 128 after the level shift
+    grey.Comps = 1;
+    grey.PacketsPerTile = 1;
+    const std::vector<uint8_t> stream = grey.Bytes();
+    const std::vector<uint8_t> rgb = Jp2(stream, 16, 16, 1, 3);
+    TBitmap32 b;
+    ASSERT_NO_THROW(DecodeJpeg2000(rgb.data(), rgb.size(), false, b));
+    EXPECT_EQ(b.Pixel(15, 15), Color32(128, 178, 228));
+    ExpectRefused("200 channels", Jp2(stream, 16, 16, 1, 200), false, "colour table of 200 channels");
+}
+
 TEST(Jpeg2000HeaderTest, HeadersAskingForHugeWorkAreRefusedBeforeDecoding)
 {
     struct TCase {
