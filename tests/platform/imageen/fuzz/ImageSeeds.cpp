@@ -4,6 +4,8 @@
 #include "imageen/ByteStream.h"
 #include "imageen/ImageFormats.h"
 
+#include "../HandMadeFiles.h"
+
 #include <png.h>
 #include <jpeglib.h>
 
@@ -255,6 +257,13 @@ const std::vector<TSeed>& Seeds()
         {"jpeg2000", "ours-two-tiles.j2k",
          [] { return Encoded([](auto& out) { ImageFormats::EncodeJpeg2000(Pattern(514, 2), true, out); }); }},
         {"jpeg2000", "tiled-styles.j2k", TiledCodeStream},
+        {"jpeg2000", "palette.jp2",
+         [] {
+             TCodeStream grey;
+             grey.Comps = 1;
+             grey.PacketsPerTile = 1;
+             return Jp2(grey.Bytes(), 16, 16, 1, 3);
+         }},
     };
     return seeds;
 }
