@@ -1,7 +1,7 @@
 // Speed of the image transforms, each against a plain baseline measured in the same run:
 //  - Lanczos resize (radius 3) of a 4000 x 3000 image to half and to double size, against a plain
 //    separable floating-point loop with the same weights; megapixels per second of output.
-//  - Rotation by 90 degrees of the same image, against a plain copy of the image's bytes.
+//  - Quarter turns and mirrors of the same image, against a plain copy of the image's bytes.
 // Each figure is the best of a few runs. Usage: transform_bench [repeats]
 #include <chrono>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <tuple>
 
 #include "KernelReference.h"
 #include "gr32/GR32_Kernels.h"
@@ -40,7 +41,7 @@ int main(int argc, char** argv)
     const TKernelResampler lanczos(std::make_unique<TLanczosKernel>());
 
     std::printf("image %d x %d, best of %d\n", src.Width(), src.Height(), repeats);
-    for (auto [w, h, name] : {std::tuple{2000, 1500, "half"}, std::tuple{8000, 6000, "double"}}) {
+    for (auto [w, h, name, goal] : {std::tuple{2000, 1500, "half", 6.0}, std::tuple{8000, 6000, "double", 10.0}}) {
         TBitmap32 dst(w, h);
         const double ours = BestSeconds(repeats, [&] {
             lanczos.Resample(dst, dst.BoundsRect(), dst.BoundsRect(), src, src.BoundsRect());
@@ -48,18 +49,30 @@ int main(int argc, char** argv)
         const double plain = BestSeconds(repeats, [&] { KernelReference::Stretch(src, dst); });
         const double mp = w * static_cast<double>(h) / 1e6;  // megapixels made
         std::printf("lanczos to %-6s %5d x %4d: kernel resampler %7.1f MP/s (%.3f s), plain loop %7.1f MP/s (%.3f s), "
-                    "kernel resampler %.1f x as fast\n",
-                    name, w, h, mp / ours, ours, mp / plain, plain, plain / ours);
+                    "kernel resampler %.1f x as fast (goal at least %.0f x)\n",
+                    name, w, h, mp / ours, ours, mp / plain, plain, plain / ours, goal);
     }
 
+    // Quarter turns and mirrors against a plain copy of the image's bytes into a block of the
+    // same size (every target has been written once before, as the copy's has).
     TBitmap32 turned;
     TBitmap32 copy(src.Width(), src.Height());
     const size_t bytes = static_cast<size_t>(src.Width()) * static_cast<size_t>(src.Height()) * sizeof(TColor32);
-    Rotate90(src, turned);  // sizes the target once, as the copy's target is
-    const double rotate = BestSeconds(repeats, [&] { Rotate90(src, turned); });
     const double memcopy = BestSeconds(repeats, [&] { std::memcpy(copy.Bits(), src.Bits(), bytes); });
     const double mp = src.Width() * static_cast<double>(src.Height()) / 1e6;
-    std::printf("rotate 90: %.1f MP/s (%.4f s), byte copy %.1f MP/s (%.4f s), rotation takes %.2f x the copy's time\n",
-                mp / rotate, rotate, mp / memcopy, memcopy, rotate / memcopy);
+    std::printf("byte copy: %.1f MP/s (%.4f s)\n", mp / memcopy, memcopy);
+    const std::tuple<const char*, std::function<void()>, double> turns[] = {
+        {"rotate 90", [&] { Rotate90(src, turned); }, 2.0},
+        {"rotate 270", [&] { Rotate270(src, turned); }, 2.0},
+        {"rotate 180", [&] { Rotate180(src, turned); }, 1.5},
+        {"flip left to right", [&] { FlipHorz(copy); }, 1.5},
+        {"flip upside down", [&] { FlipVert(copy); }, 1.5},
+    };
+    for (const auto& [name, work, limit] : turns) {
+        work();  // sizes the target once
+        const double t = BestSeconds(repeats, work);
+        std::printf("%-18s: %7.1f MP/s (%.4f s), %.2f x the copy's time (goal at most %.1f x)\n", name, mp / t, t,
+                    t / memcopy, limit);
+    }
     return 0;
 }

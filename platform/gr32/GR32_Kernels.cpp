@@ -1,5 +1,7 @@
 #include "gr32/GR32_Kernels.h"
 
+#include "gr32/GR32_RowKernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -135,13 +137,36 @@ void FilterRow(const uint8_t* in, const TAxisTable& hx, int16_t* out)
     }
 }
 
+// The vector kernels' form of the two tables, when they fit it (4-channel pixels only).
+struct TVectorTables {
+    GR32Rows::TPackedTaps Horz;
+    std::vector<int16_t> Vert;
+};
+
+[[nodiscard]] bool MakeVectorTables(int channels, const TAxisTable& hx, const TAxisTable& vy, int xLo, int xHi,
+                                    TVectorTables& tables)
+{
+    if (channels != 4 || GR32Rows::ActiveSimdLevel() == GR32Rows::TSimdLevel::Plain)
+        return false;
+    for (int32_t w : vy.Weight)
+        if (w < INT16_MIN || w > INT16_MAX)
+            return false;
+    if (!GR32Rows::PackTaps(hx.Start, hx.Count, hx.Offset, hx.Weight, xLo, xHi, tables.Horz))
+        return false;
+    tables.Vert.assign(vy.Weight.begin(), vy.Weight.end());
+    return true;
+}
+
 template <class TMap>
-void Convolve(TMap& Dst, const TRect& clip, const TMap& Src, const TAxisTable& hx, const TAxisTable& vy)
+void Convolve(TMap& Dst, const TRect& clip, const TMap& Src, const TAxisTable& hx, const TAxisTable& vy, int xLo,
+              int xHi)
 {
     using L = TPixelLayout<TMap>;
     constexpr int shift = WeightBits + MidBits;
     constexpr int32_t round = 1 << (shift - 1);
     const size_t values = static_cast<size_t>(clip.Width()) * L::Channels;
+    TVectorTables vector;
+    const bool useVector = MakeVectorTables(L::Channels, hx, vy, xLo, xHi, vector);
 
     // Row-filtered source rows, each in slot row % capacity: the rows one destination row needs
     // are contiguous and never more than the capacity, so they never evict each other.
@@ -149,11 +174,15 @@ void Convolve(TMap& Dst, const TRect& clip, const TMap& Src, const TAxisTable& h
     std::vector<int16_t> ring(static_cast<size_t>(capacity) * values);
     std::vector<int> ringRow(static_cast<size_t>(capacity), -1);
     std::vector<int32_t> acc(values);
+    std::vector<const int16_t*> rows(static_cast<size_t>(capacity));
     auto rowFiltered = [&](int sy) -> const int16_t* {
         const size_t slot = static_cast<size_t>(sy % capacity);
         int16_t* out = ring.data() + slot * values;
         if (ringRow[slot] != sy) {
-            FilterRow<L::Channels>(L::Row(Src, sy), hx, out);
+            if (useVector)
+                GR32Rows::HorzBytesToShorts(L::Row(Src, sy), vector.Horz, out, WeightBits - MidBits);
+            else
+                FilterRow<L::Channels>(L::Row(Src, sy), hx, out);
             ringRow[slot] = sy;
         }
         return out;
@@ -161,6 +190,14 @@ void Convolve(TMap& Dst, const TRect& clip, const TMap& Src, const TAxisTable& h
 
     for (int y = clip.Top; y < clip.Bottom; ++y) {
         const size_t vi = static_cast<size_t>(y - clip.Top);
+        uint8_t* out = L::Row(Dst, y) + static_cast<size_t>(clip.Left) * L::Channels;
+        if (useVector) {
+            for (int t = 0; t < vy.Count[vi]; ++t)
+                rows[static_cast<size_t>(t)] = rowFiltered(vy.Start[vi] + t);
+            GR32Rows::VertShortsToBytes(rows.data(), vector.Vert.data() + vy.Offset[vi], vy.Count[vi], values, out,
+                                        shift);
+            continue;
+        }
         const int32_t* w = vy.Weight.data() + vy.Offset[vi];
         std::fill(acc.begin(), acc.end(), 0);
         for (int t = 0; t < vy.Count[vi]; ++t) {
@@ -170,7 +207,6 @@ void Convolve(TMap& Dst, const TRect& clip, const TMap& Src, const TAxisTable& h
             for (size_t i = 0; i < values; ++i)
                 a[i] += wt * r[i];
         }
-        uint8_t* out = L::Row(Dst, y) + static_cast<size_t>(clip.Left) * L::Channels;
         for (size_t i = 0; i < values; ++i)
             out[i] = static_cast<uint8_t>(std::clamp((acc[i] + round) >> shift, 0, 255));
     }
@@ -202,12 +238,12 @@ void KernelStretch(TMap& Dst, const TRect& DstRect, const TRect& clip, const TMa
                              DstRect.Width() == DstRect.Height() && SrcRect.Left == SrcRect.Top &&
                              SrcRect.Width() == SrcRect.Height() && xLo == yLo && xHi == yHi;
     if (sameMapping) {
-        Convolve(Dst, clip, Src, hx, hx);
+        Convolve(Dst, clip, Src, hx, hx, xLo, xHi);
         return;
     }
     const TAxisTable vy = BuildAxis(clip.Top, clip.Bottom, DstRect.Top, DstRect.Height(), SrcRect.Top,
                                     SrcRect.Height(), yLo, yHi, kernel);
-    Convolve(Dst, clip, Src, hx, vy);
+    Convolve(Dst, clip, Src, hx, vy, xLo, xHi);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "gr32/GR32_Resamplers.h"
 
+#include "gr32/GR32_RowKernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -125,6 +127,28 @@ inline int BoxEdge(int d, int dstOrigin, int dstSize, int srcOrigin, int srcSize
     return static_cast<int>(srcOrigin + q);
 }
 
+// The horizontal taps in the vector kernels' form, read from a row of mid values that starts at
+// source column colFrom; false when they do not fit it.
+bool PackHorizontal(const TAxisTaps& hx, int colFrom, int cols, GR32Rows::TPackedTaps& packed)
+{
+    const size_t n = hx.First.size();
+    std::vector<int> start(n);
+    for (size_t x = 0; x < n; ++x) {
+        const int first = hx.First[x];
+        for (int t = 1; t < hx.Count[x]; ++t)
+            if (hx.Index[static_cast<size_t>(first + t)] != hx.Index[static_cast<size_t>(first)] + t)
+                return false;  // not a contiguous run
+        start[x] = hx.Index[static_cast<size_t>(first)] - colFrom;
+    }
+    return GR32Rows::PackTaps(start, hx.Count, hx.First, hx.Weight, 0, cols - 1, packed);
+}
+
+// With weights of one sign and 16 bits, the vertical pass's results fit 16 bits.
+bool FitsShortMidValues(const TAxisTaps& vy)
+{
+    return std::all_of(vy.Weight.begin(), vy.Weight.end(), [](int32_t w) { return w >= 0 && w <= INT16_MAX; });
+}
+
 }  // namespace
 
 TRect ClipDestination(const TBitmap32& Dst, const TRect& DstRect, const TRect& DstClip, const TBitmap32& Src,
@@ -171,8 +195,28 @@ void StretchSeparable(TBitmap32& Dst, const TRect& DstRect, const TRect& DstClip
 
     const int colFrom = hx.MinSource;
     const int cols = hx.MaxSource - hx.MinSource + 1;
-    std::vector<int32_t> mid(static_cast<size_t>(cols) * 4);
     constexpr int vShift = WeightBits - MidBits;
+
+    GR32Rows::TPackedTaps packed;
+    if (GR32Rows::ActiveSimdLevel() != GR32Rows::TSimdLevel::Plain && FitsShortMidValues(vy) &&
+        PackHorizontal(hx, colFrom, cols, packed)) {
+        const std::vector<int16_t> vWeight(vy.Weight.begin(), vy.Weight.end());
+        std::vector<int16_t> mid(static_cast<size_t>(cols) * 4);
+        std::vector<const uint8_t*> rows;
+        for (int y = clip.Top; y < clip.Bottom; ++y) {
+            const int vi = y - clip.Top;
+            rows.clear();
+            for (int t = 0; t < vy.Count[vi]; ++t)
+                rows.push_back(reinterpret_cast<const uint8_t*>(Src.ScanLine(vy.Index[vy.First[vi] + t]) + colFrom));
+            GR32Rows::VertBytesToShorts(rows.data(), vWeight.data() + vy.First[vi], vy.Count[vi], mid.size(),
+                                        mid.data(), vShift);
+            GR32Rows::HorzShortsToBytes(mid.data(), packed, reinterpret_cast<uint8_t*>(Dst.ScanLine(y) + clip.Left),
+                                        WeightBits + MidBits);
+        }
+        return;
+    }
+
+    std::vector<int32_t> mid(static_cast<size_t>(cols) * 4);
     for (int y = clip.Top; y < clip.Bottom; ++y) {
         // Vertical pass over the columns this clip needs, kept with MidBits of fraction.
         const int vi = y - clip.Top;

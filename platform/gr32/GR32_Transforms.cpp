@@ -1,11 +1,32 @@
 #include "gr32/GR32_Transforms.h"
 
+#include "gr32/GR32_RowKernels.h"
+
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 
 #include "sysutils/SysUtils.h"
 
 namespace {
+
+[[nodiscard]] bool VectorKernels() { return GR32Rows::ActiveSimdLevel() != GR32Rows::TSimdLevel::Plain; }
+
+// Reverses n elements of src into dst (dst may be src itself).
+template <class T>
+void ReverseInto(const T* src, size_t n, T* dst)
+{
+    if constexpr (std::is_same_v<T, TColor32>) {
+        if (VectorKernels()) {
+            GR32Rows::Reverse(src, n, dst);
+            return;
+        }
+    }
+    if (src == dst)
+        std::reverse(dst, dst + n);
+    else
+        std::reverse_copy(src, src + n, dst);
+}
 
 // Square tiles keep both the rows read and the rows written of a quarter turn in the cache; 8 x 8
 // pixels measured fastest (a tile's column of reads stays within few cache lines).
@@ -16,6 +37,12 @@ constexpr int Tile = 8;
 template <class T>
 void QuarterTurn(const T* src, int w, int h, T* dst, bool clockwise)
 {
+    if constexpr (std::is_same_v<T, TColor32>) {
+        if (VectorKernels()) {
+            GR32Rows::QuarterTurn(src, w, h, dst, clockwise);
+            return;
+        }
+    }
     const size_t dstStride = static_cast<size_t>(h);
     for (int y0 = 0; y0 < h; y0 += Tile) {
         const int y1 = std::min(y0 + Tile, h);
@@ -58,12 +85,9 @@ template <class TMap>
 void RotateHalf(const TMap& Src, TMap& Dst)
 {
     const size_t n = static_cast<size_t>(Src.Width()) * static_cast<size_t>(Src.Height());
-    if (&Src == &Dst) {
-        std::reverse(Dst.Bits(), Dst.Bits() + n);
-        return;
-    }
-    Dst.SetSize(Src.Width(), Src.Height());
-    std::reverse_copy(Src.Bits(), Src.Bits() + n, Dst.Bits());
+    if (&Src != &Dst)
+        Dst.SetSize(Src.Width(), Src.Height());
+    ReverseInto(Src.Bits(), n, Dst.Bits());
 }
 
 template <class TMap>
@@ -72,7 +96,7 @@ void MirrorRows(TMap& Map)
     const size_t w = static_cast<size_t>(Map.Width());
     auto* bits = Map.Bits();
     for (int y = 0; y < Map.Height(); ++y)
-        std::reverse(bits + static_cast<size_t>(y) * w, bits + static_cast<size_t>(y + 1) * w);
+        ReverseInto(bits + static_cast<size_t>(y) * w, w, bits + static_cast<size_t>(y) * w);
 }
 
 template <class TMap>

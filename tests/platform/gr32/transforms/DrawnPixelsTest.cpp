@@ -3,11 +3,15 @@
 // code paths must draw the very same pixels as the straightforward ones did.
 #include "gr32/GR32_Kernels.h"
 #include "gr32/GR32_Resamplers.h"
+#include "gr32/GR32_RowKernels.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -113,5 +117,22 @@ INSTANTIATE_TEST_SUITE_P(Checksums, LanczosResizeTest,
                                          TResizeCase{"one_third", 68, 52, 0x2DBB4944DA631518ull},
                                          TResizeCase{"odd_up", 211, 160, 0x8380A1D39F19D164ull}),
                          [](const testing::TestParamInfo<TResizeCase>& info) { return std::string(info.param.Name); });
+
+// CTest runs these tests once per instruction set through ORVELLA_SIMD; make sure the cap holds.
+TEST(SimdLevelTest, TheEnvironmentCapsTheInstructionSet)
+{
+    using GR32Rows::TSimdLevel;
+    EXPECT_EQ(GR32Rows::CappedSimdLevel(TSimdLevel::Avx2, "plain"), TSimdLevel::Plain);
+    EXPECT_EQ(GR32Rows::CappedSimdLevel(TSimdLevel::Avx2, "sse2"), TSimdLevel::Sse2);
+    EXPECT_EQ(GR32Rows::CappedSimdLevel(TSimdLevel::Sse2, "avx2"), TSimdLevel::Sse2);
+    EXPECT_EQ(GR32Rows::CappedSimdLevel(TSimdLevel::Avx2, nullptr), TSimdLevel::Avx2);
+    EXPECT_EQ(GR32Rows::CappedSimdLevel(TSimdLevel::Avx2, "fast"), TSimdLevel::Avx2);
+    const char* cap = std::getenv("ORVELLA_SIMD");
+    if (cap != nullptr && std::strcmp(cap, "plain") == 0)
+        EXPECT_EQ(GR32Rows::ActiveSimdLevel(), TSimdLevel::Plain);
+    if (cap != nullptr && std::strcmp(cap, "sse2") == 0)
+        EXPECT_LE(GR32Rows::ActiveSimdLevel(), TSimdLevel::Sse2);
+    std::printf("instruction set: %s\n", GR32Rows::SimdLevelName(GR32Rows::ActiveSimdLevel()));
+}
 
 }  // namespace

@@ -73,7 +73,7 @@ class MappingTest : public ::testing::TestWithParam<TMapping> {};
 TEST_P(MappingTest, EveryPixelLandsWhereTheMappingSays)
 {
     const TMapping& m = GetParam();
-    const std::vector<std::pair<int, int>> sizes = {{1, 1}, {3, 2}, {1, 7}, {9, 1}, {8, 8}, {17, 15}, {31, 33}, {64, 65}, {70, 37}};
+    const std::vector<std::pair<int, int>> sizes = {{1, 1}, {3, 2}, {1, 7}, {9, 1}, {8, 8}, {17, 15}, {31, 33}, {64, 65}, {70, 37}, {133, 130}};
     for (auto [w, h] : sizes) {
         const TBitmap32 src = Noise(w, h, static_cast<unsigned>(w * 100 + h));
         TBitmap32 dst = src;

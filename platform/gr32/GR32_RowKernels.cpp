@@ -1,0 +1,542 @@
+#include "gr32/GR32_RowKernels.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define ORV_X86 1
+#include <immintrin.h>
+#endif
+
+namespace GR32Rows {
+
+TSimdLevel CappedSimdLevel(TSimdLevel Available, const char* Cap)
+{
+    if (Cap == nullptr)
+        return Available;
+    TSimdLevel limit = Available;
+    if (std::strcmp(Cap, "plain") == 0)
+        limit = TSimdLevel::Plain;
+    else if (std::strcmp(Cap, "sse2") == 0)
+        limit = TSimdLevel::Sse2;
+    return std::min(Available, limit);
+}
+
+const char* SimdLevelName(TSimdLevel Level)
+{
+    switch (Level) {
+    case TSimdLevel::Sse2: return "sse2";
+    case TSimdLevel::Avx2: return "avx2";
+    default: return "plain";
+    }
+}
+
+namespace {
+
+TSimdLevel ProcessorLevel()
+{
+#ifdef ORV_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return TSimdLevel::Avx2;
+    if (__builtin_cpu_supports("sse2"))
+        return TSimdLevel::Sse2;
+#endif
+    return TSimdLevel::Plain;
+}
+
+}  // namespace
+
+TSimdLevel ActiveSimdLevel()
+{
+    static const TSimdLevel level = CappedSimdLevel(ProcessorLevel(), std::getenv("ORVELLA_SIMD"));
+    return level;
+}
+
+bool PackTaps(const std::vector<int>& Start, const std::vector<int>& Count, const std::vector<int>& Offset,
+              const std::vector<int32_t>& Weight, int Lo, int Hi, TPackedTaps& Packed)
+{
+    int longest = 1;
+    for (int c : Count)
+        longest = std::max(longest, c);
+    const int taps = (longest + 3) / 4 * 4;
+    if (Hi - Lo + 1 < taps)
+        return false;
+    for (int32_t w : Weight)
+        if (w < INT16_MIN || w > INT16_MAX)
+            return false;
+    const size_t n = Start.size();
+    Packed.Taps = taps;
+    Packed.Start.resize(n);
+    Packed.Weight.assign(n * static_cast<size_t>(taps) * 4, 0);
+    for (size_t x = 0; x < n; ++x) {
+        const int first = std::clamp(Start[x], Lo, Hi - taps + 1);
+        Packed.Start[x] = first;
+        int16_t* out = Packed.Weight.data() + x * static_cast<size_t>(taps) * 4;
+        for (int t = 0; t < Count[x]; ++t) {
+            const int k = Start[x] + t - first;  // position within the padded run
+            const auto w = static_cast<int16_t>(Weight[static_cast<size_t>(Offset[x] + t)]);
+            // Pair k/2 occupies 8 values: w(even), w(odd), repeated four times.
+            for (int r = 0; r < 4; ++r)
+                out[(k / 2) * 8 + r * 2 + (k % 2)] = w;
+        }
+    }
+    return true;
+}
+
+#ifdef ORV_X86
+
+// ---- SSE2 -----------------------------------------------------------------------------------------
+
+#pragma GCC push_options
+#pragma GCC target("sse2")
+
+namespace {
+
+// Two neighbouring pixels as 16-bit channels interleaved pairwise: b0 b1 g0 g1 r0 r1 a0 a1.
+inline __m128i PairOfPixels(const uint8_t* p)
+{
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi8(v, _mm_srli_si128(v, 4)), _mm_setzero_si128());
+}
+
+inline __m128i PairOfPixels(const int16_t* p)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
+}
+
+// Four channel sums of one output pixel.
+template <class In>
+inline __m128i HorzSumSse2(const In* in, const int16_t* w, int taps)
+{
+    __m128i acc = _mm_setzero_si128();
+    for (int t = 0; t < taps; t += 2, in += 8, w += 8)
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(PairOfPixels(in), _mm_loadu_si128(reinterpret_cast<const __m128i*>(w))));
+    return acc;
+}
+
+inline __m128i RoundShift(__m128i v, int shift)
+{
+    return _mm_sra_epi32(_mm_add_epi32(v, _mm_set1_epi32(1 << (shift - 1))), _mm_cvtsi32_si128(shift));
+}
+
+void HorzBytesToShortsSse2(const uint8_t* in, const TPackedTaps& taps, int16_t* out, int shift)
+{
+    const size_t n = taps.Start.size();
+    const int16_t* w = taps.Weight.data();
+    for (size_t x = 0; x < n; ++x, w += taps.Taps * 4) {
+        const __m128i s = RoundShift(HorzSumSse2(in + static_cast<size_t>(taps.Start[x]) * 4, w, taps.Taps), shift);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x * 4), _mm_packs_epi32(s, s));
+    }
+}
+
+void HorzShortsToBytesSse2(const int16_t* in, const TPackedTaps& taps, uint8_t* out, int shift)
+{
+    const size_t n = taps.Start.size();
+    const int16_t* w = taps.Weight.data();
+    for (size_t x = 0; x < n; ++x, w += taps.Taps * 4) {
+        const __m128i s = RoundShift(HorzSumSse2(in + static_cast<size_t>(taps.Start[x]) * 4, w, taps.Taps), shift);
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(s, s), _mm_setzero_si128());
+        const int v = _mm_cvtsi128_si32(packed);
+        std::memcpy(out + x * 4, &v, 4);
+    }
+}
+
+// Eight values of a row as 16-bit values.
+inline __m128i Load8(const uint8_t* p)
+{
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+inline __m128i Load8(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+inline __m128i WeightPair(const int16_t* w, int t, int count)
+{
+    const auto lo = static_cast<uint16_t>(w[t]);
+    const auto hi = static_cast<uint16_t>(t + 1 < count ? w[t + 1] : 0);
+    return _mm_set1_epi32(static_cast<int>(lo | (static_cast<uint32_t>(hi) << 16)));
+}
+
+// Eight column sums of Count rows from column i, rounded and shifted, saturated to 16 bits.
+template <class In>
+inline __m128i VertEightSse2(const In* const* rows, const int16_t* w, int count, size_t i, int shift)
+{
+    __m128i lo = _mm_setzero_si128();
+    __m128i hi = _mm_setzero_si128();
+    for (int t = 0; t < count; t += 2) {
+        const __m128i a = Load8(rows[t] + i);
+        const __m128i b = Load8(rows[t + 1 < count ? t + 1 : t] + i);
+        const __m128i pair = WeightPair(w, t, count);
+        lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), pair));
+        hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), pair));
+    }
+    return _mm_packs_epi32(RoundShift(lo, shift), RoundShift(hi, shift));
+}
+
+// Columns [i, n) of the rows.
+void VertBytesToShortsSse2(const uint8_t* const* rows, const int16_t* w, int count, size_t i, size_t n, int16_t* out,
+                           int shift)
+{
+    for (; i + 8 <= n; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), VertEightSse2(rows, w, count, i, shift));
+    for (; i < n; ++i) {
+        int32_t s = 0;
+        for (int t = 0; t < count; ++t)
+            s += w[t] * rows[t][i];
+        out[i] = static_cast<int16_t>(std::clamp((s + (1 << (shift - 1))) >> shift, int32_t{INT16_MIN}, int32_t{INT16_MAX}));
+    }
+}
+
+void VertShortsToBytesSse2(const int16_t* const* rows, const int16_t* w, int count, size_t i, size_t n, uint8_t* out,
+                           int shift)
+{
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = VertEightSse2(rows, w, count, i, shift);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+    }
+    for (; i < n; ++i) {
+        int32_t s = 0;
+        for (int t = 0; t < count; ++t)
+            s += w[t] * rows[t][i];
+        out[i] = static_cast<uint8_t>(std::clamp((s + (1 << (shift - 1))) >> shift, 0, 255));
+    }
+}
+
+void AddRowsSse2(const uint8_t* const* rows, int count, size_t i, size_t n, uint16_t* sums)
+{
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        __m128i lo = zero;
+        __m128i hi = zero;
+        for (int t = 0; t < count; ++t) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + i));
+            lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+            hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i + 8), hi);
+    }
+    for (; i < n; ++i) {
+        uint16_t s = 0;
+        for (int t = 0; t < count; ++t)
+            s = static_cast<uint16_t>(s + rows[t][i]);
+        sums[i] = s;
+    }
+}
+
+
+// Four rows of four pixels turned into four columns: a0 b0 c0 d0, a1 b1 c1 d1, ...
+inline void Transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d)
+{
+    const __m128i t0 = _mm_unpacklo_epi32(a, b);
+    const __m128i t1 = _mm_unpacklo_epi32(c, d);
+    const __m128i t2 = _mm_unpackhi_epi32(a, b);
+    const __m128i t3 = _mm_unpackhi_epi32(c, d);
+    a = _mm_unpacklo_epi64(t0, t1);
+    b = _mm_unpackhi_epi64(t0, t1);
+    c = _mm_unpacklo_epi64(t2, t3);
+    d = _mm_unpackhi_epi64(t2, t3);
+}
+
+inline __m128i LoadPixels(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void StorePixels(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Tiles of 64 x 64 pixels keep the rows read and the rows written of one tile in the first-level
+// cache; inside a tile, blocks of 4 x 4 pixels are turned in registers.
+void QuarterTurnSse2(const uint32_t* src, int w, int h, uint32_t* dst, bool clockwise)
+{
+    constexpr int Tile = 64;
+    const auto W = static_cast<size_t>(w);
+    const auto H = static_cast<size_t>(h);
+    auto put = [&](int x, int y, uint32_t v) {
+        if (clockwise)
+            dst[static_cast<size_t>(x) * H + (H - 1 - static_cast<size_t>(y))] = v;
+        else
+            dst[(W - 1 - static_cast<size_t>(x)) * H + static_cast<size_t>(y)] = v;
+    };
+    for (int y0 = 0; y0 < h; y0 += Tile) {
+        const int y1 = std::min(y0 + Tile, h);
+        for (int x0 = 0; x0 < w; x0 += Tile) {
+            const int x1 = std::min(x0 + Tile, w);
+            int y = y0;
+            for (; y + 4 <= y1; y += 4) {
+                const uint32_t* r = src + static_cast<size_t>(y) * W;
+                int x = x0;
+                for (; x + 4 <= x1; x += 4) {
+                    __m128i a = LoadPixels(r + x);
+                    __m128i b = LoadPixels(r + W + x);
+                    __m128i c = LoadPixels(r + 2 * W + x);
+                    __m128i d = LoadPixels(r + 3 * W + x);
+                    if (clockwise) {
+                        // Bottom row first: each column comes out in the order it is written.
+                        Transpose4(d, c, b, a);
+                        uint32_t* o = dst + static_cast<size_t>(x) * H + (H - 4 - static_cast<size_t>(y));
+                        StorePixels(o, d);
+                        StorePixels(o + H, c);
+                        StorePixels(o + 2 * H, b);
+                        StorePixels(o + 3 * H, a);
+                    } else {
+                        Transpose4(a, b, c, d);
+                        uint32_t* o = dst + (W - 1 - static_cast<size_t>(x)) * H + static_cast<size_t>(y);
+                        StorePixels(o, a);
+                        StorePixels(o - H, b);
+                        StorePixels(o - 2 * H, c);
+                        StorePixels(o - 3 * H, d);
+                    }
+                }
+                for (; x < x1; ++x)
+                    for (int k = 0; k < 4; ++k)
+                        put(x, y + k, r[static_cast<size_t>(k) * W + static_cast<size_t>(x)]);
+            }
+            for (; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    put(x, y, src[static_cast<size_t>(y) * W + static_cast<size_t>(x)]);
+        }
+    }
+}
+
+inline __m128i Reversed(__m128i v) { return _mm_shuffle_epi32(v, 0x1B); }
+
+void ReverseSse2(const uint32_t* src, size_t n, uint32_t* dst)
+{
+    size_t i = 0;
+    if (src == dst) {
+        for (; 2 * i + 8 <= n; i += 4) {
+            const __m128i a = LoadPixels(dst + i);
+            const __m128i b = LoadPixels(dst + n - 4 - i);
+            StorePixels(dst + i, Reversed(b));
+            StorePixels(dst + n - 4 - i, Reversed(a));
+        }
+        std::reverse(dst + i, dst + n - i);
+        return;
+    }
+    for (; i + 4 <= n; i += 4)
+        StorePixels(dst + i, Reversed(LoadPixels(src + n - 4 - i)));
+    for (; i < n; ++i)
+        dst[i] = src[n - 1 - i];
+}
+}  // namespace
+
+#pragma GCC pop_options
+
+// ---- AVX2 -----------------------------------------------------------------------------------------
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace {
+
+// Four neighbouring pixels as two interleaved pairs, one per 128-bit lane.
+inline __m256i FourPixels(const uint8_t* p)
+{
+    const __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3, 10,
+                                           11, 4, 5, 12, 13, 6, 7, 14, 15);
+    return _mm256_shuffle_epi8(v, order);
+}
+
+inline __m256i FourPixels(const int16_t* p)
+{
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return _mm256_unpacklo_epi16(v, _mm256_bsrli_epi128(v, 8));
+}
+
+template <class In>
+inline __m128i HorzSumAvx2(const In* in, const int16_t* w, int taps)
+{
+    __m256i acc = _mm256_setzero_si256();
+    for (int t = 0; t < taps; t += 4, in += 16, w += 16)
+        acc = _mm256_add_epi32(acc,
+                               _mm256_madd_epi16(FourPixels(in), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w))));
+    return _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+}
+
+inline __m128i RoundShift128(__m128i v, int shift)
+{
+    return _mm_sra_epi32(_mm_add_epi32(v, _mm_set1_epi32(1 << (shift - 1))), _mm_cvtsi32_si128(shift));
+}
+
+void HorzBytesToShortsAvx2(const uint8_t* in, const TPackedTaps& taps, int16_t* out, int shift)
+{
+    const size_t n = taps.Start.size();
+    const int16_t* w = taps.Weight.data();
+    size_t x = 0;
+    for (; x + 2 <= n; x += 2, w += taps.Taps * 8) {
+        const __m128i s0 = RoundShift128(HorzSumAvx2(in + static_cast<size_t>(taps.Start[x]) * 4, w, taps.Taps), shift);
+        const __m128i s1 = RoundShift128(
+            HorzSumAvx2(in + static_cast<size_t>(taps.Start[x + 1]) * 4, w + taps.Taps * 4, taps.Taps), shift);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4), _mm_packs_epi32(s0, s1));
+    }
+    for (; x < n; ++x, w += taps.Taps * 4) {
+        const __m128i s = RoundShift128(HorzSumAvx2(in + static_cast<size_t>(taps.Start[x]) * 4, w, taps.Taps), shift);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x * 4), _mm_packs_epi32(s, s));
+    }
+}
+
+void HorzShortsToBytesAvx2(const int16_t* in, const TPackedTaps& taps, uint8_t* out, int shift)
+{
+    const size_t n = taps.Start.size();
+    const int16_t* w = taps.Weight.data();
+    size_t x = 0;
+    for (; x + 2 <= n; x += 2, w += taps.Taps * 8) {
+        const __m128i s0 = RoundShift128(HorzSumAvx2(in + static_cast<size_t>(taps.Start[x]) * 4, w, taps.Taps), shift);
+        const __m128i s1 = RoundShift128(
+            HorzSumAvx2(in + static_cast<size_t>(taps.Start[x + 1]) * 4, w + taps.Taps * 4, taps.Taps), shift);
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(s0, s1), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x * 4), packed);
+    }
+    for (; x < n; ++x, w += taps.Taps * 4) {
+        const __m128i s = RoundShift128(HorzSumAvx2(in + static_cast<size_t>(taps.Start[x]) * 4, w, taps.Taps), shift);
+        const int v = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(s, s), _mm_setzero_si128()));
+        std::memcpy(out + x * 4, &v, 4);
+    }
+}
+
+inline __m256i Load16(const uint8_t* p)
+{
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+inline __m256i Load16(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+
+inline __m256i RoundShift256(__m256i v, int shift)
+{
+    return _mm256_sra_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(1 << (shift - 1))), _mm_cvtsi32_si128(shift));
+}
+
+// Sixteen column sums from column i, in order, saturated to 16 bits.
+template <class In>
+inline __m256i VertSixteenAvx2(const In* const* rows, const int16_t* w, int count, size_t i, int shift)
+{
+    __m256i lo = _mm256_setzero_si256();
+    __m256i hi = _mm256_setzero_si256();
+    for (int t = 0; t < count; t += 2) {
+        const __m256i a = Load16(rows[t] + i);
+        const __m256i b = Load16(rows[t + 1 < count ? t + 1 : t] + i);
+        const auto w0 = static_cast<uint16_t>(w[t]);
+        const auto w1 = static_cast<uint16_t>(t + 1 < count ? w[t + 1] : 0);
+        const __m256i pair = _mm256_set1_epi32(static_cast<int>(w0 | (static_cast<uint32_t>(w1) << 16)));
+        lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), pair));
+        hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), pair));
+    }
+    // Within each lane the unpacks split the values 0-3 and 4-7; the pack puts them back in order.
+    return _mm256_packs_epi32(RoundShift256(lo, shift), RoundShift256(hi, shift));
+}
+
+void VertBytesToShortsAvx2(const uint8_t* const* rows, const int16_t* w, int count, size_t n, int16_t* out, int shift)
+{
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), VertSixteenAvx2(rows, w, count, i, shift));
+    VertBytesToShortsSse2(rows, w, count, i, n, out, shift);
+}
+
+void VertShortsToBytesAvx2(const int16_t* const* rows, const int16_t* w, int count, size_t n, uint8_t* out, int shift)
+{
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i a = VertSixteenAvx2(rows, w, count, i, shift);
+        const __m256i b = VertSixteenAvx2(rows, w, count, i + 16, shift);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+    }
+    VertShortsToBytesSse2(rows, w, count, i, n, out, shift);
+}
+
+void AddRowsAvx2(const uint8_t* const* rows, int count, size_t n, uint16_t* sums)
+{
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        __m256i lo = _mm256_setzero_si256();
+        __m256i hi = _mm256_setzero_si256();
+        for (int t = 0; t < count; ++t) {
+            lo = _mm256_add_epi16(lo, Load16(rows[t] + i));
+            hi = _mm256_add_epi16(hi, Load16(rows[t] + i + 16));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i + 16), hi);
+    }
+    AddRowsSse2(rows, count, i, n, sums);
+}
+
+}  // namespace
+
+#pragma GCC pop_options
+
+#endif  // ORV_X86
+
+// ---- dispatch: callers reach these only at level Sse2 or above --------------------------------
+
+void HorzBytesToShorts(const uint8_t* In, const TPackedTaps& Taps, int16_t* Out, int Shift)
+{
+#ifdef ORV_X86
+    if (ActiveSimdLevel() == TSimdLevel::Avx2)
+        HorzBytesToShortsAvx2(In, Taps, Out, Shift);
+    else
+        HorzBytesToShortsSse2(In, Taps, Out, Shift);
+#endif
+}
+
+void HorzShortsToBytes(const int16_t* In, const TPackedTaps& Taps, uint8_t* Out, int Shift)
+{
+#ifdef ORV_X86
+    if (ActiveSimdLevel() == TSimdLevel::Avx2)
+        HorzShortsToBytesAvx2(In, Taps, Out, Shift);
+    else
+        HorzShortsToBytesSse2(In, Taps, Out, Shift);
+#endif
+}
+
+void VertBytesToShorts(const uint8_t* const* Rows, const int16_t* W, int Count, size_t N, int16_t* Out, int Shift)
+{
+#ifdef ORV_X86
+    if (ActiveSimdLevel() == TSimdLevel::Avx2)
+        VertBytesToShortsAvx2(Rows, W, Count, N, Out, Shift);
+    else
+        VertBytesToShortsSse2(Rows, W, Count, 0, N, Out, Shift);
+#endif
+}
+
+void VertShortsToBytes(const int16_t* const* Rows, const int16_t* W, int Count, size_t N, uint8_t* Out, int Shift)
+{
+#ifdef ORV_X86
+    if (ActiveSimdLevel() == TSimdLevel::Avx2)
+        VertShortsToBytesAvx2(Rows, W, Count, N, Out, Shift);
+    else
+        VertShortsToBytesSse2(Rows, W, Count, 0, N, Out, Shift);
+#endif
+}
+
+void AddRows(const uint8_t* const* Rows, int Count, size_t N, uint16_t* Sums)
+{
+#ifdef ORV_X86
+    if (ActiveSimdLevel() == TSimdLevel::Avx2)
+        AddRowsAvx2(Rows, Count, N, Sums);
+    else
+        AddRowsSse2(Rows, Count, 0, N, Sums);
+#endif
+}
+
+void QuarterTurn(const uint32_t* Src, int W, int H, uint32_t* Dst, bool Clockwise)
+{
+#ifdef ORV_X86
+    if (ActiveSimdLevel() != TSimdLevel::Plain) {
+        QuarterTurnSse2(Src, W, H, Dst, Clockwise);
+        return;
+    }
+#endif
+    (void)Src, (void)W, (void)H, (void)Dst, (void)Clockwise;
+}
+
+void Reverse(const uint32_t* Src, size_t N, uint32_t* Dst)
+{
+#ifdef ORV_X86
+    if (ActiveSimdLevel() != TSimdLevel::Plain) {
+        ReverseSse2(Src, N, Dst);
+        return;
+    }
+#endif
+    (void)Src, (void)N, (void)Dst;
+}
+
+}  // namespace GR32Rows

@@ -1,0 +1,62 @@
+// The inner loops of the resamplers, one row at a time, in plain C++ and with the vector
+// instructions of the processor at hand.
+//
+// Every kernel computes exact integer sums of products of 16-bit weights and pixel values, so all
+// instruction sets give bit-identical results. The instruction set is chosen once per process: the
+// best one the processor has (SSE2 is assumed on x86-64 only; 32-bit builds ask the processor),
+// capped by the environment variable ORVELLA_SIMD ("plain", "sse2" or "avx2"), which lets the tests
+// run every path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace GR32Rows {
+
+enum class TSimdLevel { Plain, Sse2, Avx2 };
+
+[[nodiscard]] TSimdLevel ActiveSimdLevel();
+[[nodiscard]] const char* SimdLevelName(TSimdLevel Level);
+// The level for a processor offering Available, capped by the text of ORVELLA_SIMD (null: no cap;
+// an unknown text caps nothing).
+[[nodiscard]] TSimdLevel CappedSimdLevel(TSimdLevel Available, const char* Cap);
+
+// The kernels below are the vector forms only: callers use them when ActiveSimdLevel() is not
+// Plain and keep their own plain loops for the rest.
+
+// Weights of one axis for the vector kernels: every output pixel reads Taps contiguous source
+// pixels from Start[x] (Taps a multiple of 4; the runs are shifted and padded with zero weights to
+// stay within the source span). The weights are stored pairwise, each pair repeated four times
+// (8 values), the layout the multiply-add instructions take.
+struct TPackedTaps {
+    int Taps = 0;
+    std::vector<int> Start;
+    std::vector<int16_t> Weight;  // Start.size() * Taps * 4 values
+};
+
+// Packs per-output runs (start, count, weights at Weight[Offset[x]..]) over the source span
+// [Lo, Hi]; false when they do not fit 16-bit weights or the span is narrower than the padded run.
+bool PackTaps(const std::vector<int>& Start, const std::vector<int>& Count, const std::vector<int>& Offset,
+              const std::vector<int32_t>& Weight, int Lo, int Hi, TPackedTaps& Packed);
+
+// Along a row of 4-channel pixels (bytes, or 16-bit values from a first pass) into N outputs of 4
+// channels: (sum + half) >> Shift, saturated to 16 bits or clamped to bytes.
+void HorzBytesToShorts(const uint8_t* In, const TPackedTaps& Taps, int16_t* Out, int Shift);
+void HorzShortsToBytes(const int16_t* In, const TPackedTaps& Taps, uint8_t* Out, int Shift);
+
+// Down the columns of Count rows (weights W, 16-bit) into N values: (sum + half) >> Shift,
+// saturated to 16 bits or clamped to bytes.
+void VertBytesToShorts(const uint8_t* const* Rows, const int16_t* W, int Count, size_t N, int16_t* Out, int Shift);
+void VertShortsToBytes(const int16_t* const* Rows, const int16_t* W, int Count, size_t N, uint8_t* Out, int Shift);
+
+// Column sums of Count rows of N bytes, added to Sums (16 bits: at most 257 rows).
+void AddRows(const uint8_t* const* Rows, int Count, size_t N, uint16_t* Sums);
+
+// Quarter turn of a W x H block of pixels into an H x W block (rows of the result H pixels long):
+// clockwise (x, y) -> (H-1-y, x), else (x, y) -> (y, W-1-x).
+void QuarterTurn(const uint32_t* Src, int W, int H, uint32_t* Dst, bool Clockwise);
+// Dst[i] := Src[N-1-i]; Dst may be Src itself (reversed in place), else they must not overlap.
+void Reverse(const uint32_t* Src, size_t N, uint32_t* Dst);
+
+}  // namespace GR32Rows
