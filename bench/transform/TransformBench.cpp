@@ -2,7 +2,7 @@
 //  - Lanczos resize (radius 3) of a 4000 x 3000 image to half and to double size, against a plain
 //    separable floating-point loop with the same weights; megapixels per second of output.
 //  - Quarter turns and mirrors of the same image, against a plain copy of the image's bytes.
-// Each figure is the best of a few runs. Usage: transform_bench [repeats]
+// Each figure is the best of a few runs. Usage: transform_bench [repeats [lanczos|turns]]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <tuple>
+#include <vector>
 
 #include "KernelReference.h"
 #include "gr32/GR32_Kernels.h"
@@ -34,6 +35,8 @@ double BestSeconds(int repeats, const std::function<void()>& work)
 int main(int argc, char** argv)
 {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bool lanczosOnly = argc > 2 && std::strcmp(argv[2], "lanczos") == 0;
+    const bool turnsOnly = argc > 2 && std::strcmp(argv[2], "turns") == 0;
     TBitmap32 src(4000, 3000);
     std::mt19937 rng(1);
     for (int i = 0; i < src.Width() * src.Height(); ++i)
@@ -41,7 +44,7 @@ int main(int argc, char** argv)
     const TKernelResampler lanczos(std::make_unique<TLanczosKernel>());
 
     std::printf("image %d x %d, best of %d\n", src.Width(), src.Height(), repeats);
-    for (auto [w, h, name, goal] : {std::tuple{2000, 1500, "half", 6.0}, std::tuple{8000, 6000, "double", 10.0}}) {
+    for (auto [w, h, name, goal] : turnsOnly ? std::vector<std::tuple<int, int, const char*, double>>{} : std::vector{std::tuple{2000, 1500, "half", 6.0}, std::tuple{8000, 6000, "double", 10.0}}) {
         TBitmap32 dst(w, h);
         const double ours = BestSeconds(repeats, [&] {
             lanczos.Resample(dst, dst.BoundsRect(), dst.BoundsRect(), src, src.BoundsRect());
@@ -52,6 +55,9 @@ int main(int argc, char** argv)
                     "kernel resampler %.1f x as fast (goal at least %.0f x)\n",
                     name, w, h, mp / ours, ours, mp / plain, plain, plain / ours, goal);
     }
+
+    if (lanczosOnly)
+        return 0;
 
     // Quarter turns and mirrors against a plain copy of the image's bytes into a block of the
     // same size (every target has been written once before, as the copy's has).

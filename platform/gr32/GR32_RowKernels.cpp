@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -242,58 +243,89 @@ inline void Transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d)
 inline __m128i LoadPixels(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void StorePixels(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
-// Tiles of 64 x 64 pixels keep the rows read and the rows written of one tile in the first-level
-// cache; inside a tile, blocks of 4 x 4 pixels are turned in registers.
+// Writes four pixels; streamed (non-temporal) stores let the written lines bypass the cache
+// without being read in first. They need 16-byte aligned addresses.
+template <bool Stream>
+inline void StorePixelsAs(uint32_t* p, __m128i v)
+{
+    if constexpr (Stream)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
+    else
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// Strips of 16 source rows are read front to back; each block of 4 columns of a strip becomes 64
+// contiguous bytes in each of 4 result rows, so every result line is written whole at once (and
+// line-aligned where the rows allow: the strips are placed so that their result columns start at
+// multiples of 16). Blocks of 4 x 4 pixels are turned in registers. Ragged edges are covered by one
+// more strip or block that overlaps its neighbour (it writes the same pixels again); writing them one
+// by one would touch a cache line and a page per pixel.
+template <bool Stream>
 void QuarterTurnSse2(const uint32_t* src, int w, int h, uint32_t* dst, bool clockwise)
 {
-    constexpr int Tile = 64;
+    constexpr int Strip = 16;
     const auto W = static_cast<size_t>(w);
     const auto H = static_cast<size_t>(h);
-    auto put = [&](int x, int y, uint32_t v) {
-        if (clockwise)
-            dst[static_cast<size_t>(x) * H + (H - 1 - static_cast<size_t>(y))] = v;
-        else
-            dst[(W - 1 - static_cast<size_t>(x)) * H + static_cast<size_t>(y)] = v;
-    };
-    for (int y0 = 0; y0 < h; y0 += Tile) {
-        const int y1 = std::min(y0 + Tile, h);
-        for (int x0 = 0; x0 < w; x0 += Tile) {
-            const int x1 = std::min(x0 + Tile, w);
-            int y = y0;
-            for (; y + 4 <= y1; y += 4) {
-                const uint32_t* r = src + static_cast<size_t>(y) * W;
-                int x = x0;
-                for (; x + 4 <= x1; x += 4) {
-                    __m128i a = LoadPixels(r + x);
-                    __m128i b = LoadPixels(r + W + x);
-                    __m128i c = LoadPixels(r + 2 * W + x);
-                    __m128i d = LoadPixels(r + 3 * W + x);
-                    if (clockwise) {
-                        // Bottom row first: each column comes out in the order it is written.
-                        Transpose4(d, c, b, a);
-                        uint32_t* o = dst + static_cast<size_t>(x) * H + (H - 4 - static_cast<size_t>(y));
-                        StorePixels(o, d);
-                        StorePixels(o + H, c);
-                        StorePixels(o + 2 * H, b);
-                        StorePixels(o + 3 * H, a);
-                    } else {
-                        Transpose4(a, b, c, d);
-                        uint32_t* o = dst + (W - 1 - static_cast<size_t>(x)) * H + static_cast<size_t>(y);
-                        StorePixels(o, a);
-                        StorePixels(o - H, b);
-                        StorePixels(o - 2 * H, c);
-                        StorePixels(o - 3 * H, d);
-                    }
-                }
-                for (; x < x1; ++x)
-                    for (int k = 0; k < 4; ++k)
-                        put(x, y + k, r[static_cast<size_t>(k) * W + static_cast<size_t>(x)]);
-            }
-            for (; y < y1; ++y)
-                for (int x = x0; x < x1; ++x)
-                    put(x, y, src[static_cast<size_t>(y) * W + static_cast<size_t>(x)]);
-        }
+    if (w < 4 || h < Strip) {
+        for (size_t y = 0; y < H; ++y)
+            for (size_t x = 0; x < W; ++x)
+                dst[clockwise ? x * H + (H - 1 - y) : (W - 1 - x) * H + y] = src[y * W + x];
+        return;
     }
+    // Both ways the result rows are written in ascending order: counter-clockwise, the source
+    // columns are taken from the right.
+    const int blocks = (w + 3) / 4;
+    auto turnStrip = [&](int y0) {
+        for (int i = 0; i < blocks; ++i) {
+            const int x = clockwise ? std::min(4 * i, w - 4) : std::max(w - 4 - 4 * i, 0);
+            for (int k = 0; k < Strip; k += 4) {
+                const auto y = static_cast<size_t>(y0 + k);
+                const uint32_t* r = src + y * W + static_cast<size_t>(x);
+                __m128i a = LoadPixels(r);
+                __m128i b = LoadPixels(r + W);
+                __m128i c = LoadPixels(r + 2 * W);
+                __m128i d = LoadPixels(r + 3 * W);
+                if (clockwise) {
+                    // Bottom row first: each column comes out in the order it is written.
+                    Transpose4(d, c, b, a);
+                    uint32_t* o = dst + static_cast<size_t>(x) * H + (H - 4 - y);
+                    StorePixelsAs<Stream>(o, d);
+                    StorePixelsAs<Stream>(o + H, c);
+                    StorePixelsAs<Stream>(o + 2 * H, b);
+                    StorePixelsAs<Stream>(o + 3 * H, a);
+                } else {
+                    Transpose4(a, b, c, d);
+                    uint32_t* o = dst + (W - 1 - static_cast<size_t>(x)) * H + y;
+                    StorePixelsAs<Stream>(o - 3 * H, d);
+                    StorePixelsAs<Stream>(o - 2 * H, c);
+                    StorePixelsAs<Stream>(o - H, b);
+                    StorePixelsAs<Stream>(o, a);
+                }
+            }
+        }
+    };
+    // Clockwise, source row y lands in result column H-1-y: the strips end where H - y is a
+    // multiple of 16. Counter-clockwise, row y lands in column y.
+    const int first = clockwise ? h % Strip : 0;
+    if (first > 0)
+        turnStrip(0);
+    int y0 = first;
+    for (; y0 + Strip <= h; y0 += Strip)
+        turnStrip(y0);
+    if (y0 < h)
+        turnStrip(h - Strip);
+    if (Stream)
+        _mm_sfence();  // the streamed stores are visible before anyone reads the result
+}
+
+// Every 4 x 4 block lands on a 16-byte boundary when the result rows (H pixels) are a multiple of 4
+// pixels long and the result starts on one; the strips start at multiples of 4 rows then.
+void QuarterTurnSse2(const uint32_t* src, int w, int h, uint32_t* dst, bool clockwise)
+{
+    if (h % 4 == 0 && (reinterpret_cast<uintptr_t>(dst) & 15) == 0)
+        QuarterTurnSse2<true>(src, w, h, dst, clockwise);
+    else
+        QuarterTurnSse2<false>(src, w, h, dst, clockwise);
 }
 
 inline __m128i Reversed(__m128i v) { return _mm_shuffle_epi32(v, 0x1B); }
