@@ -4,6 +4,7 @@
 // (after a zoom command) and the Lanczos kernel resampler. Each against one plain pass that reads
 // every source pixel of the visible area once, measured in the same run.
 // Each figure is the best of a few runs. Usage: repaint_bench [repeats]
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <tuple>
+#include <utility>
 
 #include "gr32/GR32_Kernels.h"
 #include "gr32/GR32_Resamplers.h"
@@ -40,6 +42,17 @@ uint64_t ReadOnce(const TBitmap32& image, const TRect& area)
             sum += row[x];
     }
     return sum;
+}
+
+// Best times of A and B, measured alternately so that a change in the machine's load meets both.
+std::pair<double, double> BestOfEach(int repeats, const std::function<void()>& a, const std::function<void()>& b)
+{
+    std::pair<double, double> best{1e30, 1e30};
+    for (int i = 0; i < repeats; ++i) {
+        best.first = std::min(best.first, BestSeconds(1, a));
+        best.second = std::min(best.second, BestSeconds(1, b));
+    }
+    return best;
 }
 
 }  // namespace
@@ -72,16 +85,18 @@ int main(int argc, char** argv)
         // The source pixels under the view.
         const TRect visible = Rect(std::max(0, -left) * reduction, std::max(0, -top) * reduction,
                                    std::min(w, ViewW - left) * reduction, std::min(h, ViewH - top) * reduction);
-        const double pass = BestSeconds(repeats, [&] { keep += ReadOnce(image, visible); });
-        std::printf("1/%d: visible source %d x %d, plain read pass %.2f ms\n", reduction, visible.Width(),
-                    visible.Height(), pass * 1e3);
+        const auto readPass = [&] { keep += ReadOnce(image, visible); };
+        std::printf("1/%d: visible source %d x %d\n", reduction, visible.Width(), visible.Height());
         for (const auto& [name, resampler, goal] : resamplers) {
-            const double t = BestSeconds(repeats, [&] {
-                view.Clear(0xFF000000);
-                resampler->Resample(view, dst, view.BoundsRect(), image, image.BoundsRect());
-            });
-            std::printf("  %-8s %7.2f ms, %5.2f x the read pass (goal at most %.0f x)\n", name, t * 1e3, t / pass,
-                        goal);
+            const auto [t, pass] = BestOfEach(
+                repeats,
+                [&] {
+                    view.Clear(0xFF000000);
+                    resampler->Resample(view, dst, view.BoundsRect(), image, image.BoundsRect());
+                },
+                readPass);
+            std::printf("  %-8s %7.2f ms, plain read pass %6.2f ms, %5.2f x the read pass (goal at most %.0f x)\n",
+                        name, t * 1e3, pass * 1e3, t / pass, goal);
         }
     }
     std::printf("(%llu)\n", static_cast<unsigned long long>(keep & 0xF));

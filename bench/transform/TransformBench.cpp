@@ -3,6 +3,7 @@
 //    separable floating-point loop with the same weights; megapixels per second of output.
 //  - Quarter turns and mirrors of the same image, against a plain copy of the image's bytes.
 // Each figure is the best of a few runs. Usage: transform_bench [repeats [lanczos|turns]]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <random>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "KernelReference.h"
@@ -26,6 +28,17 @@ double BestSeconds(int repeats, const std::function<void()>& work)
         work();
         const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
         best = std::min(best, d.count());
+    }
+    return best;
+}
+
+// Best times of A and B, measured alternately so that a change in the machine's load meets both.
+std::pair<double, double> BestOfEach(int repeats, const std::function<void()>& a, const std::function<void()>& b)
+{
+    std::pair<double, double> best{1e30, 1e30};
+    for (int i = 0; i < repeats; ++i) {
+        best.first = std::min(best.first, BestSeconds(1, a));
+        best.second = std::min(best.second, BestSeconds(1, b));
     }
     return best;
 }
@@ -64,9 +77,8 @@ int main(int argc, char** argv)
     TBitmap32 turned;
     TBitmap32 copy(src.Width(), src.Height());
     const size_t bytes = static_cast<size_t>(src.Width()) * static_cast<size_t>(src.Height()) * sizeof(TColor32);
-    const double memcopy = BestSeconds(repeats, [&] { std::memcpy(copy.Bits(), src.Bits(), bytes); });
     const double mp = src.Width() * static_cast<double>(src.Height()) / 1e6;
-    std::printf("byte copy: %.1f MP/s (%.4f s)\n", mp / memcopy, memcopy);
+    const auto memcopy = [&] { std::memcpy(copy.Bits(), src.Bits(), bytes); };
     const std::tuple<const char*, std::function<void()>, double> turns[] = {
         {"rotate 90", [&] { Rotate90(src, turned); }, 2.0},
         {"rotate 270", [&] { Rotate270(src, turned); }, 2.0},
@@ -76,9 +88,10 @@ int main(int argc, char** argv)
     };
     for (const auto& [name, work, limit] : turns) {
         work();  // sizes the target once
-        const double t = BestSeconds(repeats, work);
-        std::printf("%-18s: %7.1f MP/s (%.4f s), %.2f x the copy's time (goal at most %.1f x)\n", name, mp / t, t,
-                    t / memcopy, limit);
+        const auto [t, c] = BestOfEach(repeats, work, memcopy);
+        std::printf("%-18s: %7.1f MP/s (%.4f s), byte copy %7.1f MP/s (%.4f s), %.2f x the copy's time "
+                    "(goal at most %.1f x)\n",
+                    name, mp / t, t, mp / c, c, t / c, limit);
     }
     return 0;
 }

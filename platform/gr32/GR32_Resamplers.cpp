@@ -333,6 +333,47 @@ void TDraftResampler::Resample(TBitmap32& Dst, const TRect& DstRect, const TRect
         colBox[x - clip.Left] = boxOf(x, DstRect.Left, DstRect.Width(), SrcRect.Left, SrcRect.Width(), spanX);
     const int colFrom = colBox.front().first;
     const int cols = colBox.back().second - colFrom;
+    int widest = 1;
+    for (const auto& [x0, x1] : colBox)
+        widest = std::max(widest, x1 - x0);
+
+    if (GR32Rows::ActiveSimdLevel() != GR32Rows::TSimdLevel::Plain) {
+        // Column sums in 16 bits and the averages in the vector kernels, when the boxes allow it.
+        std::vector<uint16_t> sums16(static_cast<size_t>(cols) * 4);
+        std::vector<int> from(colBox.size()), to(colBox.size());
+        for (size_t i = 0; i < colBox.size(); ++i) {
+            from[i] = colBox[i].first - colFrom;
+            to[i] = colBox[i].second - colFrom;
+        }
+        std::vector<int> area(colBox.size());
+        std::vector<float> inverse(colBox.size());
+        int areaRows = 0;  // the box height that area and inverse are made for
+        std::vector<const uint8_t*> rows;
+        bool done = true;
+        for (int y = clip.Top; y < clip.Bottom && done; ++y) {
+            const auto [y0, y1] = boxOf(y, DstRect.Top, DstRect.Height(), SrcRect.Top, SrcRect.Height(), spanY);
+            if (y1 - y0 > 257 || static_cast<int64_t>(y1 - y0) * widest > GR32Rows::MaxBoxArea) {
+                done = false;  // boxes too large for the vector kernels: the plain loops below
+                break;
+            }
+            if (y1 - y0 != areaRows) {
+                areaRows = y1 - y0;
+                for (size_t i = 0; i < colBox.size(); ++i) {
+                    area[i] = (to[i] - from[i]) * areaRows;
+                    inverse[i] = 1.0f / static_cast<float>(area[i]);
+                }
+            }
+            rows.clear();
+            for (int sy = y0; sy < y1; ++sy)
+                rows.push_back(reinterpret_cast<const uint8_t*>(Src.ScanLine(sy) + colFrom));
+            GR32Rows::AddRows(rows.data(), y1 - y0, sums16.size(), sums16.data());
+            GR32Rows::BoxAverages(sums16.data(), from.data(), to.data(), area.data(), inverse.data(), colBox.size(),
+                                  Dst.ScanLine(y) + clip.Left);
+        }
+        if (done)
+            return;
+    }
+
     std::vector<uint32_t> sums(static_cast<size_t>(cols) * 4);
     for (int y = clip.Top; y < clip.Bottom; ++y) {
         const auto [y0, y1] = boxOf(y, DstRect.Top, DstRect.Height(), SrcRect.Top, SrcRect.Height(), spanY);

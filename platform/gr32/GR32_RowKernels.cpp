@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #if defined(__x86_64__) || defined(__i386__)
 #define ORV_X86 1
@@ -88,6 +89,33 @@ bool PackTaps(const std::vector<int>& Start, const std::vector<int>& Count, cons
 
 #ifdef ORV_X86
 
+namespace {
+
+// Consecutive weights two by two in one 32-bit word each (the odd one out paired with 0), as the
+// multiply-add instructions take them against two interleaved rows.
+class TWeightPairs {
+public:
+    TWeightPairs(const int16_t* w, int count)
+    {
+        const auto n = static_cast<size_t>((count + 1) / 2);
+        int32_t* out = n <= std::size(FLocal) ? FLocal : (FMore.resize(n), FMore.data());
+        for (int t = 0; t < count; t += 2) {
+            const auto lo = static_cast<uint16_t>(w[t]);
+            const auto hi = static_cast<uint16_t>(t + 1 < count ? w[t + 1] : 0);
+            out[t / 2] = static_cast<int32_t>(lo | (static_cast<uint32_t>(hi) << 16));
+        }
+        FData = out;
+    }
+    [[nodiscard]] const int32_t* Data() const { return FData; }
+
+private:
+    int32_t FLocal[64];
+    std::vector<int32_t> FMore;
+    const int32_t* FData = nullptr;
+};
+
+}  // namespace
+
 // ---- SSE2 -----------------------------------------------------------------------------------------
 
 #pragma GCC push_options
@@ -152,23 +180,17 @@ inline __m128i Load8(const uint8_t* p)
 }
 inline __m128i Load8(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
-inline __m128i WeightPair(const int16_t* w, int t, int count)
-{
-    const auto lo = static_cast<uint16_t>(w[t]);
-    const auto hi = static_cast<uint16_t>(t + 1 < count ? w[t + 1] : 0);
-    return _mm_set1_epi32(static_cast<int>(lo | (static_cast<uint32_t>(hi) << 16)));
-}
 
 // Eight column sums of Count rows from column i, rounded and shifted, saturated to 16 bits.
 template <class In>
-inline __m128i VertEightSse2(const In* const* rows, const int16_t* w, int count, size_t i, int shift)
+inline __m128i VertEightSse2(const In* const* rows, const int32_t* pairs, int count, size_t i, int shift)
 {
     __m128i lo = _mm_setzero_si128();
     __m128i hi = _mm_setzero_si128();
     for (int t = 0; t < count; t += 2) {
         const __m128i a = Load8(rows[t] + i);
         const __m128i b = Load8(rows[t + 1 < count ? t + 1 : t] + i);
-        const __m128i pair = WeightPair(w, t, count);
+        const __m128i pair = _mm_set1_epi32(pairs[t / 2]);
         lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), pair));
         hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), pair));
     }
@@ -176,11 +198,11 @@ inline __m128i VertEightSse2(const In* const* rows, const int16_t* w, int count,
 }
 
 // Columns [i, n) of the rows.
-void VertBytesToShortsSse2(const uint8_t* const* rows, const int16_t* w, int count, size_t i, size_t n, int16_t* out,
-                           int shift)
+void VertBytesToShortsSse2(const uint8_t* const* rows, const int16_t* w, const int32_t* pairs, int count, size_t i,
+                           size_t n, int16_t* out, int shift)
 {
     for (; i + 8 <= n; i += 8)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), VertEightSse2(rows, w, count, i, shift));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), VertEightSse2(rows, pairs, count, i, shift));
     for (; i < n; ++i) {
         int32_t s = 0;
         for (int t = 0; t < count; ++t)
@@ -189,11 +211,11 @@ void VertBytesToShortsSse2(const uint8_t* const* rows, const int16_t* w, int cou
     }
 }
 
-void VertShortsToBytesSse2(const int16_t* const* rows, const int16_t* w, int count, size_t i, size_t n, uint8_t* out,
-                           int shift)
+void VertShortsToBytesSse2(const int16_t* const* rows, const int16_t* w, const int32_t* pairs, int count, size_t i,
+                           size_t n, uint8_t* out, int shift)
 {
     for (; i + 8 <= n; i += 8) {
-        const __m128i v = VertEightSse2(rows, w, count, i, shift);
+        const __m128i v = VertEightSse2(rows, pairs, count, i, shift);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
     }
     for (; i < n; ++i) {
@@ -242,6 +264,36 @@ inline void Transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d)
 
 inline __m128i LoadPixels(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void StorePixels(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Exact rounded quotients of four sums by an area of at most MaxBoxArea (so that every value
+// below stays under 2^24, exact in single precision): the estimate from the reciprocal is off by at
+// most one, and the remainder corrects it.
+inline __m128i RoundedQuotients(__m128i sums, int area, float inverse)
+{
+    const __m128 n = _mm_cvtepi32_ps(_mm_add_epi32(sums, _mm_set1_epi32(area / 2)));
+    const __m128 d = _mm_set1_ps(static_cast<float>(area));
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(n, _mm_set1_ps(inverse))));
+    const __m128 r = _mm_sub_ps(n, _mm_mul_ps(q, d));
+    q = _mm_add_ps(q, _mm_and_ps(_mm_cmpge_ps(r, d), one));
+    q = _mm_sub_ps(q, _mm_and_ps(_mm_cmplt_ps(r, _mm_setzero_ps()), one));
+    return _mm_cvttps_epi32(q);
+}
+
+void BoxAveragesSse2(const uint16_t* sums, const int* from, const int* to, const int* area, const float* inverse,
+                     size_t n, uint32_t* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    for (size_t i = 0; i < n; ++i) {
+        __m128i acc = zero;
+        for (int c = from[i]; c < to[i]; ++c) {
+            const auto* column = reinterpret_cast<const __m128i*>(sums + static_cast<size_t>(c) * 4);
+            acc = _mm_add_epi32(acc, _mm_unpacklo_epi16(_mm_loadl_epi64(column), zero));
+        }
+        const __m128i q = RoundedQuotients(acc, area[i], inverse[i]);
+        out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), zero)));
+    }
+}
 
 // Writes four pixels; streamed (non-temporal) stores let the written lines bypass the cache
 // without being read in first. They need 16-byte aligned addresses.
@@ -438,16 +490,14 @@ inline __m256i RoundShift256(__m256i v, int shift)
 
 // Sixteen column sums from column i, in order, saturated to 16 bits.
 template <class In>
-inline __m256i VertSixteenAvx2(const In* const* rows, const int16_t* w, int count, size_t i, int shift)
+inline __m256i VertSixteenAvx2(const In* const* rows, const int32_t* pairs, int count, size_t i, int shift)
 {
     __m256i lo = _mm256_setzero_si256();
     __m256i hi = _mm256_setzero_si256();
     for (int t = 0; t < count; t += 2) {
         const __m256i a = Load16(rows[t] + i);
         const __m256i b = Load16(rows[t + 1 < count ? t + 1 : t] + i);
-        const auto w0 = static_cast<uint16_t>(w[t]);
-        const auto w1 = static_cast<uint16_t>(t + 1 < count ? w[t + 1] : 0);
-        const __m256i pair = _mm256_set1_epi32(static_cast<int>(w0 | (static_cast<uint32_t>(w1) << 16)));
+        const __m256i pair = _mm256_set1_epi32(pairs[t / 2]);
         lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), pair));
         hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), pair));
     }
@@ -455,24 +505,26 @@ inline __m256i VertSixteenAvx2(const In* const* rows, const int16_t* w, int coun
     return _mm256_packs_epi32(RoundShift256(lo, shift), RoundShift256(hi, shift));
 }
 
-void VertBytesToShortsAvx2(const uint8_t* const* rows, const int16_t* w, int count, size_t n, int16_t* out, int shift)
+void VertBytesToShortsAvx2(const uint8_t* const* rows, const int16_t* w, const int32_t* pairs, int count, size_t n,
+                           int16_t* out, int shift)
 {
     size_t i = 0;
     for (; i + 16 <= n; i += 16)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), VertSixteenAvx2(rows, w, count, i, shift));
-    VertBytesToShortsSse2(rows, w, count, i, n, out, shift);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), VertSixteenAvx2(rows, pairs, count, i, shift));
+    VertBytesToShortsSse2(rows, w, pairs, count, i, n, out, shift);
 }
 
-void VertShortsToBytesAvx2(const int16_t* const* rows, const int16_t* w, int count, size_t n, uint8_t* out, int shift)
+void VertShortsToBytesAvx2(const int16_t* const* rows, const int16_t* w, const int32_t* pairs, int count, size_t n,
+                           uint8_t* out, int shift)
 {
     size_t i = 0;
     for (; i + 32 <= n; i += 32) {
-        const __m256i a = VertSixteenAvx2(rows, w, count, i, shift);
-        const __m256i b = VertSixteenAvx2(rows, w, count, i + 16, shift);
+        const __m256i a = VertSixteenAvx2(rows, pairs, count, i, shift);
+        const __m256i b = VertSixteenAvx2(rows, pairs, count, i + 16, shift);
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
     }
-    VertShortsToBytesSse2(rows, w, count, i, n, out, shift);
+    VertShortsToBytesSse2(rows, w, pairs, count, i, n, out, shift);
 }
 
 void AddRowsAvx2(const uint8_t* const* rows, int count, size_t n, uint16_t* sums)
@@ -522,20 +574,22 @@ void HorzShortsToBytes(const int16_t* In, const TPackedTaps& Taps, uint8_t* Out,
 void VertBytesToShorts(const uint8_t* const* Rows, const int16_t* W, int Count, size_t N, int16_t* Out, int Shift)
 {
 #ifdef ORV_X86
+    const TWeightPairs pairs(W, Count);
     if (ActiveSimdLevel() == TSimdLevel::Avx2)
-        VertBytesToShortsAvx2(Rows, W, Count, N, Out, Shift);
+        VertBytesToShortsAvx2(Rows, W, pairs.Data(), Count, N, Out, Shift);
     else
-        VertBytesToShortsSse2(Rows, W, Count, 0, N, Out, Shift);
+        VertBytesToShortsSse2(Rows, W, pairs.Data(), Count, 0, N, Out, Shift);
 #endif
 }
 
 void VertShortsToBytes(const int16_t* const* Rows, const int16_t* W, int Count, size_t N, uint8_t* Out, int Shift)
 {
 #ifdef ORV_X86
+    const TWeightPairs pairs(W, Count);
     if (ActiveSimdLevel() == TSimdLevel::Avx2)
-        VertShortsToBytesAvx2(Rows, W, Count, N, Out, Shift);
+        VertShortsToBytesAvx2(Rows, W, pairs.Data(), Count, N, Out, Shift);
     else
-        VertShortsToBytesSse2(Rows, W, Count, 0, N, Out, Shift);
+        VertShortsToBytesSse2(Rows, W, pairs.Data(), Count, 0, N, Out, Shift);
 #endif
 }
 
@@ -569,6 +623,18 @@ void Reverse(const uint32_t* Src, size_t N, uint32_t* Dst)
     }
 #endif
     (void)Src, (void)N, (void)Dst;
+}
+
+void BoxAverages(const uint16_t* Sums, const int* From, const int* To, const int* Area, const float* Inverse, size_t N,
+                 uint32_t* Out)
+{
+#ifdef ORV_X86
+    if (ActiveSimdLevel() != TSimdLevel::Plain) {
+        BoxAveragesSse2(Sums, From, To, Area, Inverse, N, Out);
+        return;
+    }
+#endif
+    (void)Sums, (void)From, (void)To, (void)Area, (void)Inverse, (void)N, (void)Out;
 }
 
 }  // namespace GR32Rows

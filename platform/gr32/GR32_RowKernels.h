@@ -50,8 +50,14 @@ void HorzShortsToBytes(const int16_t* In, const TPackedTaps& Taps, uint8_t* Out,
 void VertBytesToShorts(const uint8_t* const* Rows, const int16_t* W, int Count, size_t N, int16_t* Out, int Shift);
 void VertShortsToBytes(const int16_t* const* Rows, const int16_t* W, int Count, size_t N, uint8_t* Out, int Shift);
 
-// Column sums of Count rows of N bytes, added to Sums (16 bits: at most 257 rows).
+// Column sums of Count rows of N bytes into Sums (16 bits: at most 257 rows).
 void AddRows(const uint8_t* const* Rows, int Count, size_t N, uint16_t* Sums);
+// Box averages along a row of 4-channel column sums: output pixel i averages columns
+// [From[i], To[i]), each channel rounded as (sum + Area[i] / 2) / Area[i]; Inverse[i] is
+// 1.0f / Area[i]. Areas must not exceed MaxBoxArea.
+constexpr int MaxBoxArea = 32768;
+void BoxAverages(const uint16_t* Sums, const int* From, const int* To, const int* Area, const float* Inverse, size_t N,
+                 uint32_t* Out);
 
 // Quarter turn of a W x H block of pixels into an H x W block (rows of the result H pixels long):
 // clockwise (x, y) -> (H-1-y, x), else (x, y) -> (y, W-1-x).

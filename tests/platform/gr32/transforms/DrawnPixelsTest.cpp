@@ -128,10 +128,12 @@ TEST(SimdLevelTest, TheEnvironmentCapsTheInstructionSet)
     EXPECT_EQ(GR32Rows::CappedSimdLevel(TSimdLevel::Avx2, nullptr), TSimdLevel::Avx2);
     EXPECT_EQ(GR32Rows::CappedSimdLevel(TSimdLevel::Avx2, "fast"), TSimdLevel::Avx2);
     const char* cap = std::getenv("ORVELLA_SIMD");
-    if (cap != nullptr && std::strcmp(cap, "plain") == 0)
+    if (cap != nullptr && std::strcmp(cap, "plain") == 0) {
         EXPECT_EQ(GR32Rows::ActiveSimdLevel(), TSimdLevel::Plain);
-    if (cap != nullptr && std::strcmp(cap, "sse2") == 0)
+    }
+    if (cap != nullptr && std::strcmp(cap, "sse2") == 0) {
         EXPECT_LE(GR32Rows::ActiveSimdLevel(), TSimdLevel::Sse2);
+    }
     std::printf("instruction set: %s\n", GR32Rows::SimdLevelName(GR32Rows::ActiveSimdLevel()));
 }
 
