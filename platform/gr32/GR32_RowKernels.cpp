@@ -456,6 +456,7 @@ void HorzBytesToShortsAvx2(const uint8_t* in, const TPackedTaps& taps, int16_t* 
         const __m128i s = RoundShift128(HorzSumAvx2(in + static_cast<size_t>(taps.Start[x]) * 4, w, taps.Taps), shift);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x * 4), _mm_packs_epi32(s, s));
     }
+    _mm256_zeroupper();  // no penalty for the SSE code that runs next
 }
 
 void HorzShortsToBytesAvx2(const int16_t* in, const TPackedTaps& taps, uint8_t* out, int shift)
@@ -475,6 +476,7 @@ void HorzShortsToBytesAvx2(const int16_t* in, const TPackedTaps& taps, uint8_t* 
         const int v = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(s, s), _mm_setzero_si128()));
         std::memcpy(out + x * 4, &v, 4);
     }
+    _mm256_zeroupper();  // no penalty for the SSE code that runs next
 }
 
 inline __m256i Load16(const uint8_t* p)
@@ -488,29 +490,54 @@ inline __m256i RoundShift256(__m256i v, int shift)
     return _mm256_sra_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(1 << (shift - 1))), _mm_cvtsi32_si128(shift));
 }
 
-// Sixteen column sums from column i, in order, saturated to 16 bits.
-template <class In>
-inline __m256i VertSixteenAvx2(const In* const* rows, const int32_t* pairs, int count, size_t i, int shift)
+// Blocks x 16 column sums from column i, in order, saturated to 16 bits. Wider blocks share the
+// loop's loads of row pointers and weights among more columns.
+template <int Blocks, class In>
+inline void VertBlocksAvx2(const In* const* rows, const int32_t* pairs, int count, size_t i, int shift,
+                           __m256i (&result)[Blocks])
 {
-    __m256i lo = _mm256_setzero_si256();
-    __m256i hi = _mm256_setzero_si256();
-    for (int t = 0; t < count; t += 2) {
-        const __m256i a = Load16(rows[t] + i);
-        const __m256i b = Load16(rows[t + 1 < count ? t + 1 : t] + i);
-        const __m256i pair = _mm256_set1_epi32(pairs[t / 2]);
-        lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), pair));
-        hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), pair));
-    }
+    __m256i lo[Blocks];
+    __m256i hi[Blocks];
+    for (int k = 0; k < Blocks; ++k)
+        lo[k] = hi[k] = _mm256_setzero_si256();
+    auto add = [&](const In* ra, const In* rb, __m256i pair) {
+        // The rows are read side by side, more streams than the hardware prefetcher follows well.
+        _mm_prefetch(reinterpret_cast<const char*>(ra + i) + 1024, _MM_HINT_T0);
+        if (rb)
+            _mm_prefetch(reinterpret_cast<const char*>(rb + i) + 1024, _MM_HINT_T0);
+        for (int k = 0; k < Blocks; ++k) {
+            const __m256i a = Load16(ra + i + 16 * k);
+            const __m256i b = rb ? Load16(rb + i + 16 * k) : _mm256_setzero_si256();
+            lo[k] = _mm256_add_epi32(lo[k], _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), pair));
+            hi[k] = _mm256_add_epi32(hi[k], _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), pair));
+        }
+    };
+    int t = 0;
+    for (; t + 2 <= count; t += 2)
+        add(rows[t], rows[t + 1], _mm256_set1_epi32(pairs[t / 2]));
+    if (t < count)
+        add(rows[t], nullptr, _mm256_set1_epi32(pairs[t / 2]));
     // Within each lane the unpacks split the values 0-3 and 4-7; the pack puts them back in order.
-    return _mm256_packs_epi32(RoundShift256(lo, shift), RoundShift256(hi, shift));
+    for (int k = 0; k < Blocks; ++k)
+        result[k] = _mm256_packs_epi32(RoundShift256(lo[k], shift), RoundShift256(hi[k], shift));
 }
 
 void VertBytesToShortsAvx2(const uint8_t* const* rows, const int16_t* w, const int32_t* pairs, int count, size_t n,
                            int16_t* out, int shift)
 {
     size_t i = 0;
-    for (; i + 16 <= n; i += 16)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), VertSixteenAvx2(rows, pairs, count, i, shift));
+    for (; i + 64 <= n; i += 64) {
+        __m256i v[4];
+        VertBlocksAvx2(rows, pairs, count, i, shift, v);
+        for (int k = 0; k < 4; ++k)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16 * k), v[k]);
+    }
+    for (; i + 16 <= n; i += 16) {
+        __m256i v[1];
+        VertBlocksAvx2(rows, pairs, count, i, shift, v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v[0]);
+    }
+    _mm256_zeroupper();  // no penalty for the SSE code that runs next
     VertBytesToShortsSse2(rows, w, pairs, count, i, n, out, shift);
 }
 
@@ -518,12 +545,22 @@ void VertShortsToBytesAvx2(const int16_t* const* rows, const int16_t* w, const i
                            uint8_t* out, int shift)
 {
     size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        const __m256i a = VertSixteenAvx2(rows, pairs, count, i, shift);
-        const __m256i b = VertSixteenAvx2(rows, pairs, count, i + 16, shift);
+    auto store = [&](size_t at, __m256i a, __m256i b) {
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), packed);
+    };
+    for (; i + 64 <= n; i += 64) {
+        __m256i v[4];
+        VertBlocksAvx2(rows, pairs, count, i, shift, v);
+        store(i, v[0], v[1]);
+        store(i + 32, v[2], v[3]);
     }
+    for (; i + 32 <= n; i += 32) {
+        __m256i v[2];
+        VertBlocksAvx2(rows, pairs, count, i, shift, v);
+        store(i, v[0], v[1]);
+    }
+    _mm256_zeroupper();  // no penalty for the SSE code that runs next
     VertShortsToBytesSse2(rows, w, pairs, count, i, n, out, shift);
 }
 
@@ -540,6 +577,7 @@ void AddRowsAvx2(const uint8_t* const* rows, int count, size_t n, uint16_t* sums
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i), lo);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i + 16), hi);
     }
+    _mm256_zeroupper();  // no penalty for the SSE code that runs next
     AddRowsSse2(rows, count, i, n, sums);
 }
 
