@@ -571,6 +571,7 @@ void AddRowsAvx2(const uint8_t* const* rows, int count, size_t n, uint16_t* sums
         __m256i lo = _mm256_setzero_si256();
         __m256i hi = _mm256_setzero_si256();
         for (int t = 0; t < count; ++t) {
+            _mm_prefetch(reinterpret_cast<const char*>(rows[t] + i) + 1024, _MM_HINT_T0);
             lo = _mm256_add_epi16(lo, Load16(rows[t] + i));
             hi = _mm256_add_epi16(hi, Load16(rows[t] + i + 16));
         }
