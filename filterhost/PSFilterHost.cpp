@@ -1168,9 +1168,10 @@ void TPSFilterHost::FillBuffer(const psapi::Rect& Request, int16_t LoPlane, int1
                                const TBitmap32& Source, TPSHeldArea& Held, TPSByteBuffer& Buffer, TPSDelivery& Out)
 {
     const int32_t step = StepOf(Rate);
-    const TRect image = ImageBounds();
-    const psapi::Rect bounds = MakePSRect(0, 0, int16_t(SampledExtent(image.Right, step)),
-                                   int16_t(SampledExtent(image.Bottom, step)));
+    // An image that grew past 32,767 pixels during the run is a range error, never a narrowed delivery.
+    const psapi::Rect image = RectToPSRect(ImageBounds());
+    const psapi::Rect bounds = MakePSRect(0, 0, int16_t(SampledExtent(image.right, step)),
+                                          int16_t(SampledExtent(image.bottom, step)));
     psapi::Rect r;
     IntersectPSRect(Request, bounds, r);
     if (IsEmptyPSRect(r))
@@ -1223,9 +1224,9 @@ void TPSFilterHost::FillBuffer(const psapi::Rect& Request, int16_t LoPlane, int1
 void* TPSFilterHost::FillMask(const psapi::Rect& Request, Fixed Rate, int32_t& Width)
 {
     const int32_t step = StepOf(Rate);
-    const TRect image = ImageBounds();
-    const int32_t maskWidth = std::min(image.Right, Mask->Width());
-    const int32_t maskHeight = std::min(image.Bottom, Mask->Height());
+    const psapi::Rect image = RectToPSRect(ImageBounds());
+    const int32_t maskWidth = std::min<int32_t>(image.right, Mask->Width());
+    const int32_t maskHeight = std::min<int32_t>(image.bottom, Mask->Height());
     const psapi::Rect bounds =
         MakePSRect(0, 0, int16_t(SampledExtent(maskWidth, step)), int16_t(SampledExtent(maskHeight, step)));
     psapi::Rect r;

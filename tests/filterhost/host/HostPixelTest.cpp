@@ -350,6 +350,41 @@ TEST_F(HostTest, ImageSizeLimitIs32767)
     }
 }
 
+// An event handler may grow the images during a run; areas are then still delivered in 16-bit
+// rectangles, so an image past 32,767 pixels ends the run instead of being delivered narrowed.
+TEST_F(HostTest, ImageGrownPast32767DuringRunEndsWithRangeError)
+{
+    enum Area { Input, Output, MaskArea };
+    for (const Area area : {Input, Output, MaskArea}) {
+        MakeImage(4, 2);
+        LoadScripted();
+        TByteMap mask(4, 2);
+        Host->Mask = area == MaskArea ? &mask : nullptr;
+        Host->OnAdvanceState = [&](TPSFilterHost*) {
+            Image.SetSize(32768, 2);
+            Host->SourceBitmap->SetSize(32768, 2);
+        };
+        int continues = 0;
+        Handler = [&](int16_t sel, FilterRecord& rec, intptr_t*) -> int16_t {
+            if (sel == S) {
+                psapi::Rect& request = area == Input ? rec.inRect : area == Output ? rec.outRect : rec.maskRect;
+                request = PS(0, 0, 2, 4);
+                rec.inHiPlane = rec.outHiPlane = 2;
+            } else if (sel == C) {
+                ++continues;
+                rec.inRect = rec.outRect = rec.maskRect = {};
+            }
+            return 0;
+        };
+        EXPECT_THROW(Run(), ERangeError) << area;
+        EXPECT_EQ(continues, 0) << area;
+        Host->OnAdvanceState = nullptr;
+        Host->Mask = nullptr;
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(HostTest, DisplayPixelsDrawsMapArea)
 {
     LoadScripted();
