@@ -828,12 +828,14 @@ int16_t TPSFilterHost::CallEntry(int16_t Selector)
     const DWORD fault = CallGuarded(&InvokeEntry, &call);
     std::exception_ptr error = std::exchange(PendingError, nullptr);
     std::exception_ptr suiteError = std::exchange(PendingSuiteError, nullptr);
-    if (fault != 0)
-        throw EPluginFault(FaultMessage(LastFault, FPluginInfo ? FPluginInfo->FileName : std::string()), fault);
+    // An error kept during the call comes first: a plug-in that ignores the failure it was told of and
+    // writes through the null area or block it got faults because of that error.
     if (error)
         std::rethrow_exception(error);
     if (suiteError)
         std::rethrow_exception(suiteError);
+    if (fault != 0)
+        throw EPluginFault(FaultMessage(LastFault, FPluginInfo ? FPluginInfo->FileName : std::string()), fault);
     return result;
 }
 

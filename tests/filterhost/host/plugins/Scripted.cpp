@@ -63,6 +63,9 @@ extern "C" __declspec(dllexport) void PluginMain(int16_t Selector, void* ParamBl
     if (Selector == FaultSelector)
         Fault(FaultKind, ParamBlock);
     *Result = Script.Selector ? Script.Selector(Script.Context, Selector, ParamBlock, Data) : 0;
+    // A plug-in that takes no notice of the answers it got.
+    if (Selector == FaultSelector && FaultKind == pfWriteInData)
+        *static_cast<volatile uint8_t*>(static_cast<psapi::FilterRecord*>(ParamBlock)->inData) = 1;
 }
 
 // With ORV_SCRIPTED_MESS_FPU set, the library's start-up code (with ORV_SCRIPTED_MESS_FPU_DETACH its

@@ -17,6 +17,7 @@ enum TPluginFault : int {
     pfAfterAdvance = 3,   // call the advance-state callback, then read through a null pointer
     pfMessFPU = 4,        // change the floating-point control words, then store through a null pointer
     pfThrow = 5,          // let a C++ exception leave the entry point
+    pfWriteInData = 6,    // after the script: store through the record's inData, whatever it holds
 };
 
 using TSetScriptProc = void (*)(const TPluginScript* Script);
