@@ -76,15 +76,6 @@ void LoadFPU(const TFPUState& s) noexcept
     __asm__ __volatile__("ldmxcsr %0" : : "m"(mxcsr));
 }
 
-void ClearFPUFlags() noexcept
-{
-    uint32_t mxcsr;
-    __asm__ __volatile__("fnclex");
-    __asm__ __volatile__("stmxcsr %0" : "=m"(mxcsr));
-    mxcsr &= ~MxcsrFlags;
-    __asm__ __volatile__("ldmxcsr %0" : : "m"(mxcsr));
-}
-
 // The run's state from construction to destruction; the state before is set again however the run ends.
 class TRunFPU {
 public:
@@ -773,17 +764,17 @@ bool TPSFilterHost::LoadPlugin(TPSPluginInfo* Info)
     EntryProc = nullptr;
     // A library still loaded from before is let go once the new one is in (the same file then stays mapped).
     const HMODULE previous = std::exchange(LibraryHandle, nullptr);
-    if (Info) {
-        // A library's start-up code may change the floating-point state; ours is set again after the load.
-        const TFPUState before = SaveFPU();
-        const UINT oldMode = SetErrorMode(SEM_NOOPENFILEERRORBOX);
-        LibraryHandle = LoadLibraryA(Info->FileName.c_str());
-        SetErrorMode(oldMode);
-        LoadFPU(before);
-        ClearFPUFlags();
+    {
+        // A library's start-up and clean-up code may change the floating-point state; ours is set again.
+        const TKeepFPU fpu;
+        if (Info) {
+            const UINT oldMode = SetErrorMode(SEM_NOOPENFILEERRORBOX);
+            LibraryHandle = LoadLibraryA(Info->FileName.c_str());
+            SetErrorMode(oldMode);
+        }
+        if (previous)
+            FreeLibrary(previous);
     }
-    if (previous)
-        FreeLibrary(previous);
     if (LibraryHandle)
         EntryProc = reinterpret_cast<PluginEntryProc>(
             reinterpret_cast<void*>(GetProcAddress(LibraryHandle, Info->EntryPoint.c_str())));

@@ -409,23 +409,29 @@ int16_t MessFpuInAbout(void*, int16_t selector, void*, intptr_t*)
 }
 }  // namespace
 
-// Plug-in code that runs outside a run: the About box (returning or faulting) and the library's clean-up.
+// Plug-in code that runs outside a run: the About box (returning or faulting) and the library's clean-up,
+// when it is unloaded or let go of because another plug-in is loaded.
 TEST_F(HostTest, AboutAndUnloadLeaveFloatingPointStateAsBefore)
 {
-    enum Case { AboutReturns, AboutFaults, Unload };
-    for (const Case c : {AboutReturns, AboutFaults, Unload}) {
+    enum Case { AboutReturns, AboutFaults, Unload, LoadOther };
+    for (const Case c : {AboutReturns, AboutFaults, Unload, LoadOther}) {
+        const auto other = ReadPluginInfo("passthru.8bf");
+        ASSERT_NE(other, nullptr);
         LoadScripted();
         static const TPluginScript script{nullptr, &MessFpuInAbout};
         reinterpret_cast<TSetScriptProc>(
             reinterpret_cast<void*>(GetProcAddress(Host->GetLibraryHandle(), "SetScript")))(&script);
         if (c == AboutFaults)
             SetFault(filterSelectorAbout, pfMessFPU);
-        if (c == Unload)
+        if (c == Unload || c == LoadOther)
             SetEnvironmentVariableA("ORV_SCRIPTED_MESS_FPU_DETACH", "1");
         const FpuState saved = ReadFpu();
         WriteFpu(Before);
         if (c == Unload) {
             Host->UnloadPlugin();
+        } else if (c == LoadOther) {
+            EXPECT_TRUE(Host->LoadPlugin(other.get()));
+            EXPECT_EQ(GetModuleHandleA("scripted.8bf"), nullptr);
         } else {
             try {
                 Host->About();
