@@ -966,15 +966,34 @@ bool TPSFilterHost::Execute()
 
     bool result = true;
     try {
-        RunSelectors();
-    } catch (const EAbort&) {
-        CheckResult(CallEntry(filterSelectorFinish));
-        Bitmap->Assign(*SourceBitmap);
-        Bitmap->Changed();
-        result = false;
+        try {
+            RunSelectors();
+        } catch (const EAbort&) {
+            CheckResult(CallEntry(filterSelectorFinish));
+            Bitmap->Assign(*SourceBitmap);
+            Bitmap->Changed();
+            result = false;
+        }
+    } catch (...) {
+        KeepParametersAfterError();
+        throw;
     }
     LastParameters = FilterRecord.parameters;
     return result;
+}
+
+void TPSFilterHost::KeepParametersAfterError() noexcept
+{
+    // A failed run does not update LastParameters. A handle the plug-in put into the record during the
+    // run is the host's all the same, and nothing would free it once the next run clears the record. When
+    // it replaced LastParameters, the block replaced was the plug-in's to dispose of: the host keeps it no
+    // longer, so it is never freed twice, and a Last Filter run then starts without parameters.
+    const Handle left = FilterRecord.parameters;
+    if (left != LastParameters) {
+        FreePluginBlock(left);
+        LastParameters = nullptr;
+    }
+    FilterRecord.parameters = LastParameters;
 }
 
 void TPSFilterHost::RunSelectors()
