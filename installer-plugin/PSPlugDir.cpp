@@ -1,5 +1,6 @@
 #include "PSPlugDir.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <exception>
@@ -68,6 +69,63 @@ public:
 private:
     HANDLE handle_;
 };
+
+// A folder as the file system knows it, whatever path leads there: its volume's serial number and its
+// file index. A link to a folder has the identity of the folder it leads to.
+struct FolderIdentity {
+    DWORD volume;
+    DWORD indexHigh;
+    DWORD indexLow;
+    bool operator==(const FolderIdentity& other) const {
+        return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow;
+    }
+};
+
+// One open file or folder, closed when it goes out of scope.
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() {
+        if (valid()) CloseHandle(handle_);
+    }
+    [[nodiscard]] bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    [[nodiscard]] HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+// False when the folder cannot be opened or asked.
+bool folderIdentity(const std::string& path, FolderIdentity& identity) {
+    const FileHandle folder(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!folder.valid() || !GetFileInformationByHandle(folder.get(), &info)) return false;
+    identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    return true;
+}
+
+// The folders that the path of `folder` (ending in a backslash) passes through, the folder itself
+// included: every leading part of the text that ends in a backslash. A path of a network share
+// ("\\server\share\...") passes through nothing before its share.
+std::vector<FolderIdentity> foldersOnPath(const std::string& folder) {
+    std::vector<FolderIdentity> path;
+    std::size_t from = 0;
+    if (folder.compare(0, 2, "\\\\") == 0) {
+        from = folder.find('\\', 2);
+        if (from == std::string::npos) return path;
+        ++from;
+    }
+    for (std::size_t end = folder.find('\\', from); end != std::string::npos;
+         end = folder.find('\\', end + 1)) {
+        FolderIdentity identity{};
+        if (folderIdentity(folder.substr(0, end + 1), identity)) path.push_back(identity);
+    }
+    return path;
+}
 
 // Re-raises the failure in flight as a TextError; a TextError gets `prefix`
 // and " - " in front, a standard exception keeps its message, anything else
@@ -146,7 +204,15 @@ bool PSPlugDir::countTypeOfFile(const std::string& directory_, const std::string
             } while (FindNextFileA(find.get(), &entry));
             // Closed before descending: one enumeration open at a time.
         }
+        // A sub-folder that is a link back to this folder or to one above it is not entered: it would
+        // lead to itself again and again. Linked folders that lead elsewhere are walked like any other.
+        const std::vector<FolderIdentity> onPath =
+            pending.empty() ? std::vector<FolderIdentity>() : foldersOnPath(folder);
         for (const std::string& sub : pending) {
+            FolderIdentity identity{};
+            if (folderIdentity(sub, identity) &&
+                std::find(onPath.begin(), onPath.end(), identity) != onPath.end())
+                continue;
             int inSub = 0;
             countTypeOfFile(sub, ext, inSub);
             found += inSub;

@@ -24,8 +24,9 @@ public:
     // Plug-in file walk. countFile handles one directory entry that the walk
     // found: sub-folders are appended to `pending`, matching files add 1 to
     // `count`. countTypeOfFile walks a folder and everything below it; it
-    // returns false (count 0) when the folder does not open. Failures leave
-    // both as TextError.
+    // returns false (count 0) when the folder does not open. A sub-folder
+    // that is the folder itself or one above it on the walk's path (a link
+    // leading back) is not entered. Failures leave both as TextError.
     virtual void countFile(WIN32_FIND_DATAA entry, std::string directory, std::string extension,
                            std::list<std::string>& pending, int& count) const;
     virtual bool countTypeOfFile(const std::string& directory, const std::string& extension,

@@ -1,4 +1,6 @@
 // The plug-in file walk over real folder trees.
+#include <cstdlib>
+
 #include "AllocationFailure.h"
 #include "PSPlugDir.h"
 #include "SearchSupport.h"
@@ -148,5 +150,35 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"AnythingElse", FailingAt::How::Integer,
                                 kLevel + kLevel + "PSPlugDir::countTypeOfFile"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
+
+// Trees with links made by the build: a link back to a folder on the walk's path, the top included, or
+// above it is not entered; linked folders elsewhere are counted, each link on its own.
+struct LinkCase {
+    const char* label;
+    int count;
+    friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class PluginCountLinkTest : public testing::TestWithParam<LinkCase> {};
+
+TEST_P(PluginCountLinkTest, LinkLeadingBackIsNotEnteredAgain) {
+    const char* trees = std::getenv("ORV_LINK_TREES");
+    if (!trees) GTEST_SKIP() << "no folder links could be made for this build";
+    std::string top = std::string(trees) + "\\" + GetParam().label;
+    if (GetFileAttributesA((top + "\\Plugins").c_str()) != INVALID_FILE_ATTRIBUTES) top += "\\Plugins";
+    const Counted counted = walk(top);
+    EXPECT_TRUE(counted.opened);
+    EXPECT_EQ(counted.count, GetParam().count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, PluginCountLinkTest,
+    testing::Values(LinkCase{"ToItself", 2},      // Sub\Here leads to Sub
+                    LinkCase{"ToParent", 2},      // Sub\Up leads to the top
+                    LinkCase{"AboveTop", 1},      // Plugins\Out leads to the folder above the top
+                    LinkCase{"Elsewhere", 3},     // Plugins\More leads to Shared, whose Back leads to the top
+                    LinkCase{"Twice", 3},         // two links to the same folder elsewhere count it twice
+                    LinkCase{"TwoPerLevel", 2}),  // three links back, two on one level
+    [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
