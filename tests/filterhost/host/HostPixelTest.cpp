@@ -315,6 +315,26 @@ TEST_F(HostTest, MaskAreaIsDeliveredWithSampling)
     EXPECT_EQ(got, (std::vector<uint8_t>{0, 2, 8, 10}));
 }
 
+// haveMask is a field the plug-in can write: without a mask of the host's, no mask area is delivered.
+TEST_F(HostTest, NoMaskIsDeliveredWhenOnlyThePluginSetsHaveMask)
+{
+    MakeImage(4, 4);
+    LoadScripted();
+    void* delivered = reinterpret_cast<void*>(1);
+    Handler = [&](int16_t sel, FilterRecord& rec, intptr_t*) -> int16_t {
+        if (sel == S) {
+            rec.haveMask = 1;
+            rec.maskRect = PS(0, 0, 2, 2);
+            EXPECT_EQ(rec.advanceState(), noErr);
+            delivered = rec.maskData;
+            rec.maskRect = {};
+        }
+        return 0;
+    };
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(delivered, nullptr);
+}
+
 TEST_F(HostTest, OversizedAreaEndsRunWithOverflowAfterPluginReturns)
 {
     MakeImage(300, 300);
