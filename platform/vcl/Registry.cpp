@@ -1,5 +1,7 @@
 #include "vcl/Registry.h"
 
+#include <algorithm>
+
 static std::string Relative(const std::string& Key)
 {
     size_t i = 0;
@@ -87,10 +89,9 @@ std::string TRegistry::ReadString(const std::string& Name)
     std::string value(size + 1, '\0');
     if (RegQueryValueExA(FKey, Name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) != ERROR_SUCCESS)
         return "";
-    value.resize(size);
-    while (!value.empty() && value.back() == '\0')
-        value.pop_back();
-    return value;
+    // The text ends at its first zero, whatever the stored value carries after it.
+    value.resize(std::min<size_t>(size, value.size()));
+    return value.substr(0, value.find('\0'));
 }
 
 void TRegistry::WriteString(const std::string& Name, const std::string& Value)

@@ -655,6 +655,37 @@ TEST_F(LayerTest, RegistryReadsTextAndRefusesOtherTypes)
     RegDeleteTreeA(HKEY_CURRENT_USER, key);
 }
 
+TEST_F(LayerTest, RegistryTextEndsAtItsFirstZero)
+{
+    const char* key = "Software\\OrvellaVclLayerTest";
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr), ERROR_SUCCESS);
+    struct Case {
+        const char* name;
+        DWORD type;
+        std::string stored;
+        const char* expected;
+    } cases[] = {
+        {"Junk", REG_SZ, std::string("C:\\P\0junk\0", 11), "C:\\P"},
+        {"Expand", REG_EXPAND_SZ, std::string("%TEMP%\0x\0", 9), "%TEMP%"},
+        {"Leading", REG_SZ, std::string("\0abc\0", 5), ""},
+        {"Unended", REG_SZ, std::string("C:\\Q"), "C:\\Q"},
+    };
+    for (const Case& c : cases)
+        ASSERT_EQ(RegSetValueExA(h, c.name, 0, c.type, reinterpret_cast<const BYTE*>(c.stored.data()),
+                                 static_cast<DWORD>(c.stored.size())),
+                  ERROR_SUCCESS);
+    RegCloseKey(h);
+
+    TRegistry reg(KEY_READ);
+    reg.RootKey = HKEY_CURRENT_USER;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(std::string("\\") + key));
+    for (const Case& c : cases)
+        EXPECT_EQ(reg.ReadString(c.name), c.expected) << c.name;
+    reg.CloseKey();
+    RegDeleteTreeA(HKEY_CURRENT_USER, key);
+}
+
 // ---- command line and screen -----------------------------------------------------------------
 
 TEST_F(LayerTest, CommandLinesSplitLikeTheRuntimeDoes)
