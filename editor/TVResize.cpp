@@ -18,6 +18,22 @@ T* Place(TForm* Form, int Left, int Top, int Width, int Height)
     return c;
 }
 
+// A right-aligned label planned to span Left..Left + Width: a text wider than planned (another
+// font) grows to the left, away from the edit it names.
+TLabel* RightAlignedLabel(TForm* Form, int Left, int Top, int Width, const char* Caption)
+{
+    auto* label = new TLabel(Form);
+    label->SetAlignment(taRightJustify);
+    label->SetBounds(Left, Top, Width, 13);
+    label->SetCaption(Caption);
+    label->SetParent(Form);
+    return label;
+}
+
+// The size edits are 41 pixels wide: with the control's own margins the fifth digit of "32000"
+// would not show.
+constexpr int SizeEditMargin = 1;
+
 [[nodiscard]] int LimitSide(int V) { return std::clamp(V, TTVResize::MinSide, TTVResize::MaxSide); }
 
 // Backspace and digits pass; everything else is swallowed.
@@ -49,10 +65,9 @@ TTVResize::TTVResize(TComponent* AOwner) : TForm(AOwner)
     Font()->SetHeight(-11);
     SetClientSize(226, 146);
 
-    Label1 = Place<TLabel>(this, 15, 12, 32, 13);
-    Label1->SetAlignment(taRightJustify);
-    Label1->SetCaption("Width:");
+    Label1 = RightAlignedLabel(this, 15, 12, 31, "Width:");
     ResizeWidthEdit = Place<TEdit>(this, 48, 8, 41, 21);
+    ResizeWidthEdit->SetMargins(SizeEditMargin, SizeEditMargin);
     WidthUpDown = new TUpDown(this);
     WidthUpDown->Min = MinSide;
     WidthUpDown->Max = MaxSide;
@@ -60,10 +75,9 @@ TTVResize::TTVResize(TComponent* AOwner) : TForm(AOwner)
     WidthUpDown->SetParent(this);
     WidthUpDown->SetAssociate(ResizeWidthEdit);
 
-    Label2 = Place<TLabel>(this, 118, 12, 35, 13);
-    Label2->SetAlignment(taRightJustify);
-    Label2->SetCaption("Height:");
+    Label2 = RightAlignedLabel(this, 118, 12, 32, "Height:");
     ResizeHeightEdit = Place<TEdit>(this, 152, 8, 41, 21);
+    ResizeHeightEdit->SetMargins(SizeEditMargin, SizeEditMargin);
     HeightUpDown = new TUpDown(this);
     HeightUpDown->Min = MinSide;
     HeightUpDown->Max = MaxSide;
@@ -147,17 +161,28 @@ int TTVResize::ScaleOther(int Changed, int OtherOpening, int ChangedOpening, int
 
 bool TTVResize::ParseSide(const std::string& Text, int& Value)
 {
-    if (Text.empty() || Text.size() > 10)
+    // Leading blanks, an optional sign, then decimal digits up to the end; leading zeros count for
+    // nothing, so the length of the text is no limit.
+    size_t i = Text.find_first_not_of(" \t");
+    if (i == std::string::npos)
         return false;
+    const bool negative = Text[i] == '-';
+    if (Text[i] == '-' || Text[i] == '+')
+        ++i;
+    if (i == Text.size())
+        return false;
+    const int64_t limit = negative ? -static_cast<int64_t>(std::numeric_limits<int>::min())
+                                   : std::numeric_limits<int>::max();
     int64_t v = 0;
-    for (char c : Text) {
+    for (; i < Text.size(); ++i) {
+        const char c = Text[i];
         if (c < '0' || c > '9')
             return false;
         v = v * 10 + (c - '0');
+        if (v > limit)
+            return false;
     }
-    if (v > std::numeric_limits<int>::max())
-        return false;
-    Value = static_cast<int>(v);
+    Value = static_cast<int>(negative ? -v : v);
     return true;
 }
 

@@ -53,8 +53,8 @@ public:
     // Round(Changed * OtherOpening / ChangedOpening), halves to the even neighbour; the product is
     // formed in 64 bits. Not limited to the side range; an opening side of 0 gives Other unchanged.
     [[nodiscard]] static int ScaleOther(int Changed, int OtherOpening, int ChangedOpening, int Other);
-    // The whole number an edit holds, or false when its text is not one (empty, foreign
-    // characters, beyond the integer range).
+    // The whole number an edit holds (leading blanks and a sign allowed), or false when its text
+    // is not one (empty, foreign characters, beyond the integer range).
     [[nodiscard]] static bool ParseSide(const std::string& Text, int& Value);
 
 private:

@@ -42,7 +42,8 @@ void TLabel::AdjustSize()
     TSelectObject sel(dc.Handle(), EffectiveFont());
     RECT r{0, 0, 0, 0};
     DrawTextA(dc.Handle(), FCaption.empty() ? " " : FCaption.c_str(), -1, &r, DT_CALCRECT | DT_NOPREFIX);
-    SetBounds(FLeft, FTop, r.right, r.bottom);
+    const int left = FAlignment == taRightJustify ? FLeft + FWidth - r.right : FLeft;
+    SetBounds(left, FTop, r.right, r.bottom);
     if (TForm* f = ParentForm())
         if (f->AutoSize())
             f->SetAutoSize(true);
@@ -128,7 +129,23 @@ bool TEdit::CommandNotification(WORD Code)
 
 LRESULT TEdit::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
 {
-    return TControl::WndProc(Msg, WParam, LParam);
+    const LRESULT result = TControl::WndProc(Msg, WParam, LParam);
+    if (Msg == WM_SETFONT)
+        ApplyMargins();
+    return result;
+}
+
+void TEdit::SetMargins(int Left, int Right)
+{
+    FLeftMargin = Left;
+    FRightMargin = Right;
+    ApplyMargins();
+}
+
+void TEdit::ApplyMargins()
+{
+    if (FHandle && FLeftMargin >= 0 && FRightMargin >= 0)
+        SendMessageA(FHandle, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(FLeftMargin, FRightMargin));
 }
 
 // ---- TRadioButton ------------------------------------------------------------------------------
@@ -143,7 +160,9 @@ void TRadioButton::CreateParams(TCreateParams& Params)
 {
     TControl::CreateParams(Params);
     Params.ClassName = "BUTTON";
-    Params.Style |= BS_AUTORADIOBUTTON | WS_TABSTOP;
+    // Not an automatic radio button: the check changes only through SetChecked, which knows
+    // whether the button becomes checked and runs the click only then.
+    Params.Style |= BS_RADIOBUTTON | WS_TABSTOP;
 }
 
 void TRadioButton::CreateWindowHandleDone()
@@ -151,29 +170,26 @@ void TRadioButton::CreateWindowHandleDone()
     SendMessageA(FHandle, BM_SETCHECK, FChecked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-bool TRadioButton::Checked() const
-{
-    if (FHandle)
-        FChecked = SendMessageA(FHandle, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    return FChecked;
-}
-
 void TRadioButton::SetChecked(bool v)
 {
+    if (v == FChecked)
+        return;
     FChecked = v;
-    if (v && Parent())   // one of a group
+    if (FHandle)
+        SendMessageA(FHandle, BM_SETCHECK, v ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (!v)
+        return;
+    if (Parent())   // one of a group
         for (int i = 0; i < Parent()->ControlCount(); ++i)
             if (auto* other = dynamic_cast<TRadioButton*>(Parent()->Controls(i)); other && other != this)
                 other->SetChecked(false);
-    if (FHandle)
-        SendMessageA(FHandle, BM_SETCHECK, v ? BST_CHECKED : BST_UNCHECKED, 0);
+    Click();
 }
 
 bool TRadioButton::CommandNotification(WORD Code)
 {
     if (Code == BN_CLICKED) {
         SetChecked(true);
-        Click();
         return true;
     }
     return false;

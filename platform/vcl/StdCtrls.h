@@ -8,7 +8,8 @@ public:
     explicit TLabel(TComponent* AOwner);
     [[nodiscard]] TAlignment Alignment() const { return FAlignment; }
     void SetAlignment(TAlignment v);
-    // Sizes the label to its text (on every caption change).
+    // Sizes the label to its text (on every caption change); a right-aligned label keeps its right
+    // edge, so that a text wider than planned grows away from what stands to its right.
     [[nodiscard]] bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool v) { FAutoSize = v; AdjustSize(); }
     void SetCaption(const std::string& v) override;
@@ -39,25 +40,33 @@ public:
     explicit TEdit(TComponent* AOwner);
     TNotifyEvent OnChange;
     TNotifyEvent OnExit;
+    // Inner margins between the frame and the text, in pixels, kept across font changes (the
+    // control resets its own ones to the font's whenever it gets a font).
+    void SetMargins(int Left, int Right);
 protected:
     void CreateParams(TCreateParams& Params) override;
     bool CommandNotification(WORD Code) override;
     LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
     HBRUSH ControlBrush(HDC dc) override { (void)dc; return nullptr; }
+private:
+    void ApplyMargins();
+    int FLeftMargin = -1;  // -1: the control's own margins
+    int FRightMargin = -1;
 };
 
-// Radio buttons with the same parent form one group.
+// Radio buttons with the same parent form one group. The click (OnClick) runs when a button
+// becomes checked, by the user or by SetChecked; clicking a checked button does nothing.
 class TRadioButton : public TControl {
 public:
     explicit TRadioButton(TComponent* AOwner);
-    [[nodiscard]] bool Checked() const;
+    [[nodiscard]] bool Checked() const { return FChecked; }
     void SetChecked(bool v);
 protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWindowHandleDone() override;
     bool CommandNotification(WORD Code) override;
 private:
-    mutable bool FChecked = false;
+    bool FChecked = false;
 };
 
 class TCheckBox : public TControl {

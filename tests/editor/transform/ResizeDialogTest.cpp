@@ -50,8 +50,8 @@ TEST_F(ResizeDialogTest, FormAndControlsAsDesigned)
         const char* Caption;
         int Left, Top;
     } controls[] = {
-        {d.Label1, "Width:", 15, 12},
-        {d.Label2, "Height:", 118, 12},
+        {d.Label1, "Width:", -1, -1},  // right-aligned: placed by their right edge, below
+        {d.Label2, "Height:", -1, -1},
         {d.ResizeWidthEdit, nullptr, 48, 8},  // filled when the dialog shows
         {d.ResizeHeightEdit, nullptr, 152, 8},
         {d.RadioGroup, "", 16, 32},
@@ -70,6 +70,10 @@ TEST_F(ResizeDialogTest, FormAndControlsAsDesigned)
             EXPECT_EQ(c.Control->Top(), c.Top) << c.Left;
         }
     }
+    EXPECT_EQ(d.Label1->Top(), 12);
+    EXPECT_EQ(d.Label2->Top(), 12);
+    EXPECT_EQ(d.Label1->Alignment(), taRightJustify);
+    EXPECT_EQ(d.Label2->Alignment(), taRightJustify);
     EXPECT_EQ(d.RadioGroup->Width(), 193);
     EXPECT_EQ(d.RadioGroup->Height(), 73);
     EXPECT_EQ(d.OKButton->Width(), 75);
@@ -140,6 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
         TProportionCase{"SquareCopiesWidth", 800, 600, {{A::Square, ""}, {A::Width, "250"}}, "250", "250", 250, 250},
         TProportionCase{"SquareCopiesHeight", 800, 600, {{A::Square, ""}, {A::Height, "90"}}, "90", "90", 90, 90},
         TProportionCase{"FreeChangesNothingElse", 800, 600, {{A::Free, ""}, {A::Width, "123"}}, "123", "600", 123, 600},
+        // A click on the button already chosen is no change of mode: 402 x 302 stays.
+        TProportionCase{"KeepClickedAgainChangesNothing", 800, 600, {{A::Width, "402"}, {A::Keep, ""}}, "402", "302",
+                        402, 302},
         TProportionCase{"KeepAgainScalesTheWidth", 800, 600,
                         {{A::Free, ""}, {A::Height, "300"}, {A::Keep, ""}}, "400", "300", 400, 300},
         TProportionCase{"TooLargeIsLimited", 800, 600, {{A::Free, ""}, {A::Width, "40000"}}, "32000", "600", 32000, 600},
@@ -174,6 +181,65 @@ TEST_F(ResizeDialogTest, TextThatIsNoNumberChangesNothing)
          [&] { SetWindowTextA(Dialog->ResizeHeightEdit->Handle(), ""); }, Ok()});
     EXPECT_EQ(Dialog->GetWidth(), 800);
     EXPECT_EQ(Dialog->GetHeight(), 600);
+}
+
+// Text put into an edit whole (pasted) is read as a whole number, sign and leading blanks
+// included, then limited like a typed one.
+TEST_F(ResizeDialogTest, PastedTextIsReadAsAWholeNumber)
+{
+    struct {
+        const char* Text;
+        int Width;  // 800: the text is no number and changes nothing
+    } cases[] = {
+        {"-5", 1},           {"+5", 5},           {" 5", 5},           {"00000000040", 40},
+        {"-2147483648", 1},  {"2147483647", 32000}, {"2147483648", 800}, {"-2147483649", 800},
+        {"5 ", 800},         {"-", 800},          {"+-5", 800},        {"0x10", 800},
+    };
+    for (const auto& c : cases) {
+        Run(800, 600,
+            {[&] { ClickOn(Dialog->FreeResizeButton); },
+             [&] { SetWindowTextA(Dialog->ResizeWidthEdit->Handle(), c.Text); }, Ok()});
+        EXPECT_EQ(Dialog->GetWidth(), c.Width) << '"' << c.Text << '"';
+        EXPECT_EQ(Dialog->GetHeight(), 600) << '"' << c.Text << '"';
+    }
+}
+
+// The dialog is laid out for an 11-pixel Tahoma: it gets that font, a five-digit size shows whole
+// in its 41-pixel edit, and each label ends before its edit.
+TEST_F(ResizeDialogTest, FiveDigitsShowWholeAndTheLabelsKeepClearOfTheEdits)
+{
+    Run(16400, 12300, {[&] {
+        TTVResize& d = *Dialog;
+        for (TEdit* edit : {d.ResizeWidthEdit, d.ResizeHeightEdit}) {
+            EXPECT_EQ(edit->Width(), 41);
+            HDC dc = GetDC(edit->Handle());
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(edit->Handle(), WM_GETFONT, 0, 0)));
+            char face[LF_FACESIZE] = {};
+            GetTextFaceA(dc, sizeof face, face);
+            EXPECT_STREQ(face, "Tahoma");
+            SIZE text{};
+            GetTextExtentPoint32A(dc, "32000", 5, &text);
+            ReleaseDC(edit->Handle(), dc);
+            RECT room{};
+            SendMessageA(edit->Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
+            EXPECT_GE(room.right - room.left, text.cx);
+        }
+        EXPECT_EQ(Edits(), Shown("16400", "12300"));
+        struct {
+            TLabel* Label;
+            TEdit* Edit;
+        } pairs[] = {{d.Label1, d.ResizeWidthEdit}, {d.Label2, d.ResizeHeightEdit}};
+        for (const auto& p : pairs) {
+            HDC dc = GetDC(p.Label->Handle());
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(p.Label->Handle(), WM_GETFONT, 0, 0)));
+            SIZE text{};
+            const std::string caption = WindowText(p.Label);
+            GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+            ReleaseDC(p.Label->Handle(), dc);
+            EXPECT_GE(p.Label->Width(), text.cx) << caption;
+            EXPECT_LE(p.Label->Left() + p.Label->Width(), p.Edit->Left() - 2) << caption;
+        }
+    }, Ok()});
 }
 
 TEST_F(ResizeDialogTest, CancelAndClosingAreNoConfirmation)

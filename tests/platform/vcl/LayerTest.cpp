@@ -395,6 +395,64 @@ TEST_F(LayerTest, AGroupBoxLiesBehindItsControlsAndShowsTheFormColour)
     ReleaseDC(form.Handle(), dc);
 }
 
+// Margins set on an edit survive the fonts it gets later (the control resets its own on each font).
+TEST_F(LayerTest, EditMarginsOutliveFontChanges)
+{
+    TForm form(nullptr);
+    auto* edit = new TEdit(&form);
+    edit->SetBounds(48, 8, 41, 21);
+    edit->SetMargins(1, 2);
+    edit->SetParent(&form);
+    form.Show();
+    auto margins = [edit] { return static_cast<DWORD>(SendMessageA(edit->Handle(), EM_GETMARGINS, 0, 0)); };
+    EXPECT_EQ(margins(), static_cast<DWORD>(MAKELONG(1, 2)));
+    form.Font()->SetHeight(-20);
+    form.FontChanged();
+    EXPECT_EQ(margins(), static_cast<DWORD>(MAKELONG(1, 2)));
+}
+
+// A radio button runs its click when it becomes checked, by a click or in code, and not when a
+// checked button is clicked again; checking one unchecks the others of its parent.
+TEST_F(LayerTest, ARadioButtonClicksOnlyWhenItBecomesChecked)
+{
+    TForm form(nullptr);
+    form.SetBounds(100, 100, 260, 180);
+    TRadioButton* buttons[2] = {};
+    int clicks[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        buttons[i] = new TRadioButton(&form);
+        buttons[i]->SetBounds(28, 20 + 20 * i, 170, 17);
+        buttons[i]->SetParent(&form);
+        buttons[i]->OnClick = [&clicks, i](TObject*) { ++clicks[i]; };
+    }
+    form.Show();
+    auto click = [](TRadioButton* b) { SendMessageA(b->Handle(), BM_CLICK, 0, 0); };
+    auto shown = [](TRadioButton* b) { return SendMessageA(b->Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; };
+
+    click(buttons[0]);
+    EXPECT_EQ(clicks[0], 1);
+    EXPECT_TRUE(buttons[0]->Checked());
+    EXPECT_TRUE(shown(buttons[0]));
+    click(buttons[0]);
+    click(buttons[0]);
+    EXPECT_EQ(clicks[0], 1);
+    EXPECT_TRUE(shown(buttons[0]));
+
+    click(buttons[1]);
+    EXPECT_EQ(clicks[1], 1);
+    EXPECT_FALSE(buttons[0]->Checked());
+    EXPECT_FALSE(shown(buttons[0]));
+    EXPECT_TRUE(shown(buttons[1]));
+
+    buttons[0]->SetChecked(true);  // in code: a change, so a click
+    EXPECT_EQ(clicks[0], 2);
+    EXPECT_FALSE(buttons[1]->Checked());
+    buttons[0]->SetChecked(true);
+    buttons[1]->SetChecked(false);
+    EXPECT_EQ(clicks[0], 2);
+    EXPECT_EQ(clicks[1], 1);
+}
+
 // ---- MDI -------------------------------------------------------------------------------------
 
 TEST_F(LayerTest, MdiChildrenLiveInTheFrameAndCarryCustomControls)
