@@ -379,6 +379,48 @@ TEST_F(ChildWindowTest, ZoomStepsChangeScaleResamplerAndStatus)
     EXPECT_EQ(Status(), "300 x 200 pixels - 25% zoom");
 }
 
+// Zoom keys queued faster than the window is refitted for each (a tiny image at a high zoom
+// changes the window's size at every step): every press runs its zoom exactly once.
+TEST_F(ChildWindowTest, ABurstOfZoomKeysRunsEveryPressOnce)
+{
+    Form->Show();
+    TChildForm* child = Open(WriteImage("tiny.png", 3, 2));
+    ASSERT_NE(child, nullptr);
+    TImgView32* view = child->ImgView;
+    SetFocus(view->Handle());
+    DrainMessages();
+    int runs = 0;
+    for (TAction* action : {Form->ZoomIn, Form->ZoomOut}) {
+        auto original = action->OnExecute;
+        action->OnExecute = [&runs, original](TObject* s) {
+            ++runs;
+            original(s);
+        };
+    }
+    auto burst = [&](std::initializer_list<std::pair<WPARAM, int>> keys) {
+        runs = 0;
+        for (auto [key, presses] : keys)
+            for (int i = 0; i < presses; ++i) {
+                PostMessageA(GetFocus(), WM_KEYDOWN, key, 1);
+                PostMessageA(GetFocus(), WM_KEYUP, key, static_cast<LPARAM>(0xC0000001));
+            }
+        Application->ProcessMessages();
+    };
+
+    burst({{VK_ADD, 20}});
+    EXPECT_EQ(runs, 20);
+    EXPECT_EQ(view->Scale(), 21.0f);
+    EXPECT_EQ(Status(), "3 x 2 pixels - 2100% zoom");
+    burst({{VK_SUBTRACT, 20}});
+    EXPECT_EQ(runs, 20);
+    EXPECT_EQ(view->Scale(), 1.0f);
+    EXPECT_EQ(Status(), "3 x 2 pixels - 100% zoom");
+    burst({{VK_ADD, 9}, {VK_SUBTRACT, 4}, {VK_ADD, 2}});
+    EXPECT_EQ(runs, 15);
+    EXPECT_EQ(view->Scale(), 8.0f);
+    EXPECT_EQ(OuterSize(child).Y, 16 + Form->FrameExtras().EH);  // the width stops at the system's minimum
+}
+
 TEST_F(ChildWindowTest, ZoomWithoutAnImageOnlySetsTheStatus)
 {
     Form->StatusBar->SetPanelText(0, "x");
