@@ -9,7 +9,17 @@ export WINEDEBUG=${WINEDEBUG:--all,err+module}
 WINE64=/usr/lib/wine/wine64
 WINESERVER64=/usr/lib/wine/wineserver64
 
-orv_jobs() { nproc 2>/dev/null || echo 2; }
+# Parallel jobs of the builds: ORV_JOBS when set, else the number of cores.
+orv_jobs() {
+    if [ -n "${ORV_JOBS:-}" ]; then
+        case "$ORV_JOBS" in
+            *[!0-9]* | 0*) echo "ORV_JOBS must be a positive whole number, not '$ORV_JOBS'" >&2; return 1 ;;
+        esac
+        echo "$ORV_JOBS"
+    else
+        nproc 2>/dev/null || echo 2
+    fi
+}
 
 triplet_of() {
     case "$1" in

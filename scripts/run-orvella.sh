@@ -1,20 +1,36 @@
 #!/usr/bin/env bash
 # Builds what is missing and starts Orvella (the x86_64 build) under wine64.
-# Without a display it starts an Xvfb display of its own and says how to look at it.
+# Without a display it starts an Xvfb display of its own and, once that display is up, prints the
+# command that takes a screenshot of it.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
+
+# Arguments are file names relative to the caller's folder: make them absolute before leaving it.
+# Absolute names (Unix or Windows, drive letter or "\" first) stay as they are.
+args=()
+for a in "$@"; do
+    case "$a" in
+        "" | /* | [A-Za-z]:* | \\*) args+=("$a") ;;
+        *) args+=("$PWD/$a") ;;
+    esac
+done
+set -- ${args[@]+"${args[@]}"}
+
+jobs=$(orv_jobs)
 cd "$ORV_ROOT"
 
 if [ "$(id -u)" = 0 ]; then scripts/install-packages.sh; else sudo scripts/install-packages.sh; fi
 scripts/build-deps.sh
 scripts/configure.sh x86_64 build/x86_64
-cmake --build build/x86_64 --target Orvella -j"$(orv_jobs)"
+cmake --build build/x86_64 --target Orvella -j"$jobs"
 
 exe=build/x86_64/bin/Orvella.exe
-if [ -z "${DISPLAY:-}" ]; then
-    cat <<TXT
-No display: Orvella runs on an Xvfb display of its own. To look at it, from another shell:
-  xwd -root -display \$(cat "$ORV_CACHE/run-display") | xwdtopnm | pnmtopng > orvella.png
-TXT
+if [ -n "${DISPLAY:-}" ]; then
+    exec scripts/with-wine "$WINE64" "$exe" "$@"
 fi
-exec scripts/with-wine bash -c 'echo "$DISPLAY" > "$ORV_CACHE/run-display"; exec "$0" "$@"' "$WINE64" "$exe" "$@"
+echo "No display: Orvella runs on an Xvfb display of its own (the first run also prepares the wine prefix)."
+# The hint is printed from inside with-wine, where the display already exists; nothing is written to disk.
+exec scripts/with-wine bash -c '
+    echo "To look at it, from another shell:"
+    echo "  xwd -root -display $DISPLAY | xwdtopnm | pnmtopng > orvella.png"
+    exec "$0" "$@"' "$WINE64" "$exe" "$@"
