@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
     cmake ninja-build dpkg-dev xz-utils nasm libz-mingw-w64-dev googletest libgtest-dev libgmock-dev
-    wine wine64 fonts-wine xvfb x11-apps netpbm
+    wine wine64 fonts-wine xvfb x11-apps x11-utils netpbm
     clang libclang-rt-14-dev
     libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev zlib1g-dev
 )

@@ -29,8 +29,18 @@ if [ -n "${DISPLAY:-}" ]; then
     exec scripts/with-wine "$WINE64" "$exe" "$@"
 fi
 echo "No display: Orvella runs on an Xvfb display of its own (the first run also prepares the wine prefix)."
-# The hint is printed from inside with-wine, where the display already exists; nothing is written to disk.
+# The hint comes from inside with-wine once Orvella's window is up: a screenshot taken at once then
+# shows it (while wine starts, the display may refuse one). Nothing is written to disk.
 exec scripts/with-wine bash -c '
-    echo "To look at it, from another shell:"
-    echo "  xwd -root -display $DISPLAY | xwdtopnm | pnmtopng > orvella.png"
-    exec "$0" "$@"' "$WINE64" "$exe" "$@"
+    "$0" "$@" &
+    wine=$!
+    for _ in $(seq 600); do
+        xwininfo -root -tree 2>/dev/null | grep -q "\"Talvenor Velvane\"" && break
+        kill -0 "$wine" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$wine" 2>/dev/null; then
+        echo "To look at it, from another shell:"
+        echo "  xwd -root -display $DISPLAY | xwdtopnm | pnmtopng > orvella.png"
+    fi
+    wait "$wine"' "$WINE64" "$exe" "$@"
