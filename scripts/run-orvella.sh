@@ -29,13 +29,14 @@ if [ -n "${DISPLAY:-}" ]; then
     exec scripts/with-wine "$WINE64" "$exe" "$@"
 fi
 echo "No display: Orvella runs on an Xvfb display of its own (the first run also prepares the wine prefix)."
-# The hint comes from inside with-wine once Orvella's window is up: a screenshot taken at once then
-# shows it (while wine starts, the display may refuse one). Nothing is written to disk.
+# The hint comes from inside with-wine once Orvella's window is up and the display gives a screenshot
+# (while wine sets up the screen it refuses them for a moment). Nothing is written to disk.
 exec scripts/with-wine bash -c '
     "$0" "$@" &
     wine=$!
     for _ in $(seq 600); do
-        xwininfo -root -tree 2>/dev/null | grep -q "\"Talvenor Velvane\"" && break
+        xwininfo -root -tree 2>/dev/null | grep -q "\"Talvenor Velvane\"" &&
+            xwd -root -silent >/dev/null 2>&1 && break
         kill -0 "$wine" 2>/dev/null || break
         sleep 0.1
     done
