@@ -4,6 +4,7 @@
 // setjmp, nothing created between), so the jump skips no destructor.
 #include "imageen/ImageFormats.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +16,14 @@
 namespace ImageFormats {
 namespace {
 
+// Progressive files whose scans take more passes than this are refused: every scan is a pass over
+// the whole image's coefficients, so a few bytes per scan header buy a full pass each. Real files
+// have about ten (libjpeg's own progression); 100 leaves room for any hand-made scan script.
+constexpr int MaxScans = 100;
+
 struct TJpegError {
     jpeg_error_mgr Manager;
+    jpeg_progress_mgr Progress;
     std::jmp_buf Jump;
     char Message[JMSG_LENGTH_MAX];
 };
@@ -28,14 +35,44 @@ struct TJpegError {
     std::longjmp(error->Jump, 1);
 }
 
-// Warnings are ignored, except running out of data: a truncated file is an error, not an image
-// whose missing part is painted grey.
+// Warnings that mean the entropy-coded data is damaged or missing: libjpeg would go on and paint
+// the rest grey, we refuse the file. The others (extraneous bytes between segments, an unknown
+// JFIF version or Adobe transform, a bad thumbnail or colour profile) leave the pixels intact.
+bool IsDamage(int code)
+{
+    switch (code) {
+    case JWRN_JPEG_EOF:          // premature end of the file
+    case JWRN_HIT_MARKER:        // premature end of a data segment
+    case JWRN_MUST_RESYNC:       // a restart marker missing or out of place
+    case JWRN_HUFF_BAD_CODE:     // a code no Huffman table holds
+    case JWRN_ARITH_BAD_CODE:    // the same for arithmetic coding
+    case JWRN_BOGUS_PROGRESSION: // refinement before the first pass of a coefficient
+    case JWRN_NOT_SEQUENTIAL:    // scan parameters a sequential file cannot have
+        return true;
+    default:
+        return false;
+    }
+}
+
 void EmitMessage(j_common_ptr cinfo, int level)
 {
-    if (level == -1 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+    if (level == -1 && IsDamage(cinfo->err->msg_code))
         ErrorExit(cinfo);
     if (level == -1)
         ++cinfo->err->num_warnings;
+}
+
+// libjpeg calls this between pieces of work; it counts the scans read so far.
+void MonitorProgress(j_common_ptr cinfo)
+{
+    if (!cinfo->is_decompressor)
+        return;
+    const auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (dinfo->input_scan_number <= MaxScans)
+        return;
+    auto* error = reinterpret_cast<TJpegError*>(cinfo->err);
+    std::snprintf(error->Message, sizeof error->Message, "the file has more than %d scans", MaxScans);
+    std::longjmp(error->Jump, 1);
 }
 
 void InstallErrorManager(TJpegError& error)
@@ -43,6 +80,8 @@ void InstallErrorManager(TJpegError& error)
     jpeg_std_error(&error.Manager);
     error.Manager.error_exit = ErrorExit;
     error.Manager.emit_message = EmitMessage;
+    error.Progress = {};
+    error.Progress.progress_monitor = MonitorProgress;
     error.Message[0] = '\0';
 }
 
@@ -230,6 +269,21 @@ bool Encode(jpeg_compress_struct& cinfo, TJpegError& error, const TBitmap32& bit
     return true;
 }
 
+// Each 8 x 8 block of a component that a scan covers costs at least one bit: a Huffman code has one
+// at least, and the first scan of a block's coefficients codes every block. Some component is
+// covered by the first scan, so the file holds at least as many bits as the smallest component has
+// blocks. The same bound holds arithmetic-coded files to this rate (below it, only flat synthetic
+// images would be refused).
+uint64_t LeastDataBits(const jpeg_decompress_struct& cinfo)
+{
+    uint64_t least = UINT64_MAX;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& component = cinfo.comp_info[c];
+        least = std::min<uint64_t>(least, uint64_t(component.width_in_blocks) * component.height_in_blocks);
+    }
+    return least == UINT64_MAX ? 0 : least;
+}
+
 }  // namespace
 
 void DecodeJpeg(ImageFiles::TByteSource& in, TBitmap32& bitmap)
@@ -254,6 +308,7 @@ void DecodeJpeg(ImageFiles::TByteSource& in, TBitmap32& bitmap)
     cinfo.err = &error.Manager;
     jpeg_create_decompress(&cinfo);
     cinfo.src = &source->Manager;
+    cinfo.progress = &error.Progress;
     bool ok = false;
     try {
         ok = ReadHeader(cinfo, error);
@@ -261,6 +316,10 @@ void DecodeJpeg(ImageFiles::TByteSource& in, TBitmap32& bitmap)
             // Before the decoder sets up: for a progressive file it allocates coefficient buffers
             // for the whole declared image, gigabytes for a few bytes of header.
             CheckDimensions(cinfo.image_width, cinfo.image_height, "JPEG");
+            if (LeastDataBits(cinfo) / 8 > in.Length())
+                throw EImageFormatError(Format("the JPEG file is too short for the %u x %u pixels it declares",
+                                               static_cast<unsigned>(cinfo.image_width),
+                                               static_cast<unsigned>(cinfo.image_height)));
             bitmap.SetSize(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
             if (IsCmyk(cinfo))
                 cmykRow.resize(static_cast<size_t>(cinfo.image_width) * 4);

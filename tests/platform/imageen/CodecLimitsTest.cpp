@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <jpeglib.h>
+
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -194,6 +197,133 @@ const THostileCase PngCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, HostilePngTest, testing::ValuesIn(PngCases), CaseName);
+
+// ---- JPEG files made by libjpeg, then altered ----
+
+// A grey image of w x h with a little texture; scans, when given, replace the default scan script.
+TBytes LibJpeg(int w, int h, const std::vector<jpeg_scan_info>& scans = {}, bool flat = false)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(w);
+    cinfo.image_height = static_cast<JDIMENSION>(h);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    if (!scans.empty()) {
+        cinfo.scan_info = scans.data();
+        cinfo.num_scans = static_cast<int>(scans.size());
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(static_cast<size_t>(w));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < w; ++x)
+            row[x] = flat ? 128 : static_cast<JSAMPLE>((x * 37) ^ (cinfo.next_scanline * 11));
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    TBytes out(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return out;
+}
+
+// Offset of the first marker code after the SOI; -1 when absent.
+ptrdiff_t FindMarker(const TBytes& f, uint8_t marker)
+{
+    for (size_t i = 2; i + 1 < f.size(); ++i)
+        if (f[i] == 0xFF && f[i + 1] == marker)
+            return static_cast<ptrdiff_t>(i);
+    return -1;
+}
+
+// A DC scan, then each AC coefficient on its own in two steps (first its upper bits, then the
+// last one): 127 scans, a valid progression.
+std::vector<jpeg_scan_info> ManyScans()
+{
+    std::vector<jpeg_scan_info> scans;
+    scans.push_back({1, {0}, 0, 0, 0, 0});
+    for (int k = 1; k < 64; ++k)
+        scans.push_back({1, {0}, k, k, 0, 1});
+    for (int k = 1; k < 64; ++k)
+        scans.push_back({1, {0}, k, k, 1, 0});
+    return scans;
+}
+
+class HostileJpegTest : public testing::TestWithParam<THostileCase> {};
+
+TEST_P(HostileJpegTest, EndsInANamedErrorWithBoundedMemory)
+{
+    const THostileCase& c = GetParam();
+    const TOutcome outcome = Decode([](auto& in, auto& b) { DecodeJpeg(in, b); }, c.Make());
+    if (c.Reason) {
+        EXPECT_FALSE(outcome.Loaded) << outcome.Width << " x " << outcome.Height << " loaded";
+        EXPECT_NE(outcome.Error.find(c.Reason), std::string::npos) << outcome.Error;
+    } else {
+        EXPECT_TRUE(outcome.Loaded) << outcome.Error;
+    }
+    if (TLargestAllocation::Available()) {
+        EXPECT_LE(outcome.LargestAllocation, c.AllocationLimit);
+    }
+}
+
+const THostileCase JpegCases[] = {
+    {"ValidProgressionOfManyScans", [] { return LibJpeg(16, 16, ManyScans()); }, "more than 100 scans",
+     OneMegabyte},
+    // A progressive file followed by hundreds of scan headers with no data behind them.
+    {"ScanHeadersWithoutData",
+     [] {
+         std::vector<jpeg_scan_info> scans = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}};
+         TBytes f = LibJpeg(64, 64, scans);
+         f.resize(f.size() - 2);  // the end marker
+         for (int i = 0; i < 400; ++i)
+             f.insert(f.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 1, 63, 0});
+         f.insert(f.end(), {0xFF, 0xD9});
+         return f;
+     },
+     "damaged", OneMegabyte},
+    // 16 x 16 pixels of data under a frame header that declares 16384 x 16384.
+    {"SizeBeyondTheData",
+     [] {
+         TBytes f = LibJpeg(16, 16);
+         const ptrdiff_t sof = FindMarker(f, 0xC0);
+         f.at(sof + 5) = 0x40;  // height 0x4000
+         f.at(sof + 6) = 0x00;
+         f.at(sof + 7) = 0x40;  // width 0x4000
+         f.at(sof + 8) = 0x00;
+         return f;
+     },
+     "too short", OneMegabyte},
+    // Cut inside the entropy-coded data, then closed with an end marker: libjpeg alone would
+    // paint the rest grey.
+    {"CutInsideTheDataWithAnEndMarker",
+     [] {
+         TBytes f = LibJpeg(64, 64);
+         f.resize(f.size() * 7 / 10);
+         f.insert(f.end(), {0xFF, 0xD9});
+         return f;
+     },
+     "damaged", OneMegabyte},
+    // Flat 2048 x 2048 images take a few bits per block and still open, also progressive ones
+    // (libjpeg's own progression for grey images).
+    {"FlatLargeImageLoads", [] { return LibJpeg(2048, 2048, {}, true); }, nullptr, 32 * OneMegabyte},
+    {"FlatLargeProgressiveImageLoads",
+     [] {
+         const std::vector<jpeg_scan_info> scans = {{1, {0}, 0, 0, 0, 1},  {1, {0}, 1, 5, 0, 2},
+                                                    {1, {0}, 6, 63, 0, 2}, {1, {0}, 1, 63, 2, 1},
+                                                    {1, {0}, 0, 0, 1, 0},  {1, {0}, 1, 63, 1, 0}};
+         return LibJpeg(2048, 2048, scans, true);
+     },
+     nullptr, 32 * OneMegabyte},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileJpegTest, testing::ValuesIn(JpegCases), CaseName);
 
 // ---- Windows bitmaps and JPEG 2000: headers that ask for more than the data holds ----
 
