@@ -39,14 +39,21 @@ const char* FormatName(TFormat format)
     return "unknown";
 }
 
-void CheckDimensions(int64_t width, int64_t height, const char* formatName)
+void CheckDimensions(int64_t width, int64_t height, const char* formatName, int64_t maxSide)
 {
     if (width <= 0 || height <= 0)
         throw EImageFormatError(Format("the %s image has no pixels (%lld x %lld)", formatName,
                                        static_cast<long long>(width), static_cast<long long>(height)));
-    if (width > MaxSide || height > MaxSide || width * height > MaxPixels)
-        throw EImageFormatError(Format("the %s image is too large (%lld x %lld pixels)", formatName,
-                                       static_cast<long long>(width), static_cast<long long>(height)));
+    if (width > maxSide || height > maxSide)
+        throw EImageFormatError(Format("the %s image is too large (%lld x %lld pixels; the format allows at most %lld "
+                                       "per side)",
+                                       formatName, static_cast<long long>(width), static_cast<long long>(height),
+                                       static_cast<long long>(maxSide)));
+    if (width * height > MaxPixels)
+        throw EImageFormatError(Format("the %s image is too large (%lld x %lld pixels; at most %lld pixels are "
+                                       "supported)",
+                                       formatName, static_cast<long long>(width), static_cast<long long>(height),
+                                       static_cast<long long>(MaxPixels)));
 }
 
 }  // namespace ImageFormats

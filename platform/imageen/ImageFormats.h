@@ -31,11 +31,16 @@ using TBytes = std::vector<uint8_t>;
 [[nodiscard]] TFormat FormatOfFileName(const std::string& fileName);
 [[nodiscard]] const char* FormatName(TFormat format);
 
-// Largest image accepted from a file: protects against headers that claim absurd sizes.
+// The one size limit of every reader and writer, so that whatever the editor holds (its resize
+// makes up to 32000 x 32000) can be saved and opened again: 2^30 pixels, and a side the 16-bit
+// fields of the formats can carry. JPEG's own limit is a little lower. Headers that claim more than
+// the file's data can fill are refused by each decoder before memory is committed; within these
+// limits, missing memory is the only other reason an image does not open.
 constexpr int MaxSide = 65535;
-constexpr int64_t MaxPixels = int64_t(1) << 28;
+constexpr int JpegMaxSide = 65500;
+constexpr int64_t MaxPixels = int64_t(1) << 30;
 // Throws EImageFormatError when the size is empty or beyond the limits above.
-void CheckDimensions(int64_t width, int64_t height, const char* formatName);
+void CheckDimensions(int64_t width, int64_t height, const char* formatName, int64_t maxSide = MaxSide);
 
 void DecodeBmp(const uint8_t* data, size_t size, TBitmap32& bitmap);
 void EncodeBmp(const TBitmap32& bitmap, ImageFiles::TByteSink& out);

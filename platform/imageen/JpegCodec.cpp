@@ -343,7 +343,7 @@ void DecodeJpeg(ImageFiles::TByteSource& in, TBitmap32& bitmap)
 
 void EncodeJpeg(const TBitmap32& bitmap, int quality, ImageFiles::TByteSink& out)
 {
-    CheckDimensions(bitmap.Width(), bitmap.Height(), "JPEG");
+    CheckDimensions(bitmap.Width(), bitmap.Height(), "JPEG", JpegMaxSide);
     auto destination = std::make_unique<TJpegDestination>();
     destination->File = &out;
     destination->Manager.init_destination = InitDestination;
