@@ -1,5 +1,7 @@
 #include "QV_ClipboardBitmap32.h"
 
+#include "sysutils/CheckedSize.h"
+
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -155,9 +157,11 @@ void CopyBitmap32ToClipboard(const TBitmap32& Source)
     const uint16_t format = AlphaClipboardFormat();
     if (format == 0)
         throw Exception("Cannot register the clipboard format");
-    const uint64_t pixels = static_cast<uint64_t>(Source.Width()) * static_cast<uint64_t>(Source.Height());
-    if (pixels > std::numeric_limits<uint32_t>::max() - 4u)
-        throw ERangeError();
+    // The block's count is 32 bits wide and the block itself N + 4 bytes.
+    uint64_t pixels = 0;
+    if (!CheckedArea(static_cast<uint64_t>(Source.Width()), static_cast<uint64_t>(Source.Height()), 1,
+                     std::numeric_limits<uint32_t>::max() - 4u, pixels))
+        throw EOutOfMemory();
     const auto count = static_cast<uint32_t>(pixels);
 
     TClipboardOpen open;

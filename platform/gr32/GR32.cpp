@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "sysutils/CheckedSize.h"
 #include "sysutils/SysUtils.h"
 
 TColor32 CombineReg(TColor32 F, TColor32 B, uint8_t W)
@@ -21,13 +22,6 @@ TColor32 CombineReg(TColor32 F, TColor32 B, uint8_t W)
 }
 
 namespace {
-
-size_t CheckedArea(int width, int height)
-{
-    if (width < 0 || height < 0)
-        throw ERangeError();
-    return size_t(width) * size_t(height);
-}
 
 // Resizes v to n elements of value, reporting a failure as the platform's out-of-memory error.
 template <class T>
@@ -74,7 +68,7 @@ TBitmap32& TBitmap32::operator=(const TBitmap32& other)
 
 void TBitmap32::SetSize(int width, int height)
 {
-    const size_t area = CheckedArea(width, height);
+    const size_t area = CheckedArea(width, height, sizeof(TColor32));
     if (width == FWidth && height == FHeight)
         return;
     if (area == 0) {
@@ -96,6 +90,13 @@ void TBitmap32::Assign(const TBitmap32& src)
         FHeight = src.FHeight;
     }
     std::copy(src.FBits.begin(), src.FBits.end(), FBits.begin());
+}
+
+void TBitmap32::SwapPixels(TBitmap32& other) noexcept
+{
+    std::swap(FWidth, other.FWidth);
+    std::swap(FHeight, other.FHeight);
+    FBits.swap(other.FBits);
 }
 
 void TBitmap32::Clear(TColor32 c)
@@ -158,7 +159,7 @@ void TBitmap32::DrawTo(HDC dc, const TRect& dst, const TRect& src) const
 
 void TByteMap::SetSize(int width, int height)
 {
-    const size_t area = CheckedArea(width, height);
+    const size_t area = CheckedArea(width, height, sizeof(uint8_t));
     if (width == FWidth && height == FHeight)
         return;
     if (area == 0) {

@@ -58,8 +58,11 @@ public:
     [[nodiscard]] TColor32 Pixel(int x, int y) const { return ScanLine(y)[x]; }
     void SetPixel(int x, int y, TColor32 c) { ScanLine(y)[x] = c; }
 
-    // Size and pixels of src; reuses the own storage when the sizes match.
+    // Size and pixels of src; reuses the own storage when the sizes match. When the new storage
+    // cannot be had, raises EOutOfMemory and keeps size and pixels.
     void Assign(const TBitmap32& src);
+    // Exchanges size and pixels with other, without copying; subscribers and resamplers stay.
+    void SwapPixels(TBitmap32& other) noexcept;
     void Clear(TColor32 c = 0);
 
     // Area-changed notification: views subscribe and repaint the area they are told.

@@ -1,7 +1,10 @@
 #include "vcl/Clipbrd.h"
 
+#include "sysutils/CheckedSize.h"
+
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 HINSTANCE VclInstance();
@@ -10,9 +13,14 @@ HINSTANCE VclInstance();
 
 void TBitmap::SetSize(int AWidth, int AHeight)
 {
-    if (AWidth < 0 || AHeight < 0)
-        throw ERangeError();
-    FPixels.assign(static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight), 0);
+    // A bitmap of another program may be larger than this program can hold: its byte count is
+    // checked before anything is allocated or read into the block.
+    const size_t area = CheckedArea(AWidth, AHeight, sizeof(uint32_t));
+    try {
+        FPixels.assign(area, 0);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
     FWidth = AWidth;
     FHeight = AHeight;
 }

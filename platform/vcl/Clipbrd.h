@@ -16,7 +16,8 @@ public:
     [[nodiscard]] int Width() const { return FWidth; }
     [[nodiscard]] int Height() const { return FHeight; }
     [[nodiscard]] bool Empty() const { return FWidth == 0 || FHeight == 0; }
-    // Raises ERangeError for a negative size; new pixels are 0.
+    // Raises ERangeError for a negative size and EOutOfMemory for one that cannot be held; new
+    // pixels are 0.
     void SetSize(int AWidth, int AHeight);
     [[nodiscard]] uint32_t* ScanLine(int Y) { return FPixels.data() + static_cast<size_t>(Y) * static_cast<size_t>(FWidth); }
     [[nodiscard]] const uint32_t* ScanLine(int Y) const

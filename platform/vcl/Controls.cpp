@@ -1,4 +1,6 @@
 #include "vcl/Controls.h"
+
+#include "sysutils/CheckedSize.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
 
@@ -727,7 +729,7 @@ static UniqueBitmap MakeDib(int w, int h, const std::vector<uint32_t>& pixels)
 
 int TImageList::AddPixels(const uint32_t* Pixels)
 {
-    const size_t n = static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight);
+    const size_t n = CheckedArea(FWidth, FHeight, sizeof(uint32_t));
     std::vector<uint32_t> normal(n), grey(n);
     for (size_t i = 0; i < n; ++i) {
         const uint32_t p = Pixels[i];

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "gr32/GR32.h"
+#include "sysutils/SysUtils.h"
+
+#include <climits>
+#include <utility>
 
 TEST(GR32, PixelLayoutIsBlueGreenRedAlphaFromLowestByte)
 {
@@ -64,6 +68,44 @@ TEST(GR32, ByteMapLayout)
     EXPECT_EQ(m.Bits()[5], 9);
     EXPECT_EQ(m.Value(2, 1), 9);
     EXPECT_EQ(m.ValPtr(0, 1), m.Bits() + 3);
+}
+
+// Sizes whose byte count no block of either build can hold (it wraps in 32 bits) are refused
+// before anything is allocated; the bitmap keeps its size and pixels.
+TEST(GR32, SizesThatCannotBeHeldRaiseOutOfMemoryAndKeepThePicture)
+{
+    TBitmap32 b(2, 1);
+    b.SetPixel(1, 0, 0xFF445566u);
+    TByteMap m(2, 1);
+    m.SetValue(1, 0, 7);
+    for (const auto& [w, h] : {std::pair{INT_MAX, INT_MAX}, std::pair{0x40000000, 0x40000000}}) {
+        EXPECT_THROW(b.SetSize(w, h), EOutOfMemory);
+        EXPECT_THROW(m.SetSize(w, h), EOutOfMemory);
+    }
+    EXPECT_THROW(b.SetSize(-1, 1), ERangeError);
+    EXPECT_EQ(b.Width(), 2);
+    EXPECT_EQ(b.Pixel(1, 0), 0xFF445566u);
+    EXPECT_EQ(m.Width(), 2);
+    EXPECT_EQ(m.Value(1, 0), 7);
+}
+
+TEST(GR32, SwapPixelsExchangesSizeAndPixelsOnly)
+{
+    TBitmap32 a(2, 1);
+    a.Clear(0x11111111u);
+    TBitmap32 b(1, 3);
+    b.Clear(0x22222222u);
+    int notified = 0;
+    a.SubscribeAreaChanged([&](const TRect&) { ++notified; });
+    a.SwapPixels(b);
+    EXPECT_EQ(a.Width(), 1);
+    EXPECT_EQ(a.Height(), 3);
+    EXPECT_EQ(a.Pixel(0, 2), 0x22222222u);
+    EXPECT_EQ(b.Width(), 2);
+    EXPECT_EQ(b.Pixel(1, 0), 0x11111111u);
+    a.Changed();
+    b.Changed();
+    EXPECT_EQ(notified, 1) << "the subscriber stays with its bitmap";
 }
 
 TEST(GR32, DrawToDeviceContextOneToOneAndStretched)
