@@ -20,6 +20,20 @@ public:
     TImgView32* ImgView = nullptr;
 
     void PushUndo();
+    // PushUndo for a change already made to the view's image: when the new state cannot be stored,
+    // Restore (which must not fail) puts the previous image back and the error goes on, so the
+    // image, the history and the close question agree whatever fails.
+    template <class F>
+    void PushUndoOrRestore(F&& Restore)
+    {
+        try {
+            FUndo->Push(ImgView->Bitmap());
+        } catch (...) {
+            Restore();
+            throw;
+        }
+        UpdateUndoMenus();
+    }
     void SetUndoBase();
     void ClearUndo();
     void Undo();

@@ -37,27 +37,37 @@ TUndoUnit::~TUndoUnit()
 
 void TUndoUnit::Push(const TBitmap32& Image)
 {
-    // Everything that can fail happens before the history changes.
+    // Everything that can fail happens before the history changes: the copy, the room for one more
+    // slot, and the placeholders for the states above the new one, which Redo can no longer reach
+    // (the slots above the top hold placeholders already).
+    const size_t pos = static_cast<size_t>(FPos) + 1;
     std::unique_ptr<TBitmap32> copy;
+    std::vector<std::unique_ptr<TBitmap32>> placeholders;
     try {
         copy = std::make_unique<TBitmap32>(Image);
+        if (pos >= FStates.size())
+            FStates.reserve(pos + 1);
+        for (size_t i = pos + 1; i <= static_cast<size_t>(FTop); ++i)
+            placeholders.push_back(NewPlaceholder());
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }
-    const size_t pos = static_cast<size_t>(FPos) + 1;
     if (pos >= FStates.size())
-        FStates.emplace_back();  // grows by exactly one slot
+        FStates.emplace_back();  // grows by exactly one slot, into the room reserved above
     FStates[pos] = std::move(copy);
+    for (size_t i = 0; i < placeholders.size(); ++i)
+        FStates[pos + 1 + i] = std::move(placeholders[i]);
     FPos = static_cast<int>(pos);
     FTop = FPos;
-    // States above the top can no longer be reached by Redo.
-    for (size_t i = pos + 1; i < FStates.size(); ++i)
-        FStates[i] = NewPlaceholder();
 }
 
 void TUndoUnit::SetBase(const TBitmap32& Image)
 {
-    FStates[0] = std::make_unique<TBitmap32>(Image);
+    try {
+        FStates[0] = std::make_unique<TBitmap32>(Image);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
 }
 
 const TBitmap32& TUndoUnit::Undo()
@@ -74,8 +84,15 @@ const TBitmap32& TUndoUnit::Redo()
 
 void TUndoUnit::Clear()
 {
-    for (auto& slot : FStates)
-        slot = NewPlaceholder();
+    std::vector<std::unique_ptr<TBitmap32>> placeholders;
+    try {
+        placeholders.reserve(FStates.size());
+        for (size_t i = 0; i < FStates.size(); ++i)
+            placeholders.push_back(NewPlaceholder());
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+    FStates.swap(placeholders);
     FPos = 0;
     FTop = 0;
 }

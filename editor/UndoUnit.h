@@ -26,6 +26,11 @@ public:
     const TBitmap32& Undo();
     // Steps forward (callers test CanRedo first).
     const TBitmap32& Redo();
+    // The states that Undo and Redo would return, without moving: a caller copies one first and
+    // moves only once the copy has been made.
+    [[nodiscard]] const TBitmap32& UndoState() const { return *FStates.at(static_cast<size_t>(FPos) - 1); }
+    [[nodiscard]] const TBitmap32& RedoState() const { return *FStates.at(static_cast<size_t>(FPos) + 1); }
+    [[nodiscard]] const TBitmap32& Current() const { return *FStates.at(static_cast<size_t>(FPos)); }
     [[nodiscard]] bool CanUndo() const { return FPos >= 1; }
     [[nodiscard]] bool CanRedo() const { return FPos < FTop; }
     // Every slot back to a placeholder, position and top to 0.
