@@ -2,6 +2,7 @@
 // the keyboard shortcuts, the status bar, the filter host and the plug-in list.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -259,3 +260,6 @@ extern TMainForm* MainForm;
 // The plug-in folders of the start-up, in order: the "InstallPath" of every sub-key of the four
 // registry keys, then every direct subfolder of ProgramFolder.
 [[nodiscard]] TFolderList GatherPluginFolders(TMainForm& Form, const std::string& ProgramFolder);
+
+// Whether Error is a failed allocation: the program ran out of memory or address space.
+[[nodiscard]] bool IsOutOfMemory(const std::exception_ptr& Error);

@@ -44,9 +44,9 @@ void TMainForm::PasteAsNewImage()
         UpdateStatusBar();
         return;
     }
-    TBitmap pasted;
-    Clipboard()->GetBitmap(pasted);
-    {
+    try {
+        TBitmap pasted;
+        Clipboard()->GetBitmap(pasted);
         TRedrawLock lock(Handle());
         auto* child = new TChildForm(this);
         try {
@@ -60,9 +60,20 @@ void TMainForm::PasteAsNewImage()
             FitChildToImage();
             view->Changed();
         } catch (...) {
-            delete child;  // no half-made window stays behind
+            // No half-made window stays behind; the menus describe the window active again.
+            delete child;
+            if (TChildForm* active = ActiveChildForm()) {
+                active->UpdateUndoMenus();
+            } else {
+                miUndo->SetEnabled(false);
+                miRedo->SetEnabled(false);
+            }
             throw;
         }
+    } catch (...) {
+        if (!IsOutOfMemory(std::current_exception()))
+            throw;
+        MessageBoxA(Handle(), "There is not enough memory to paste this image.", "Sorry", MB_OK);
     }
     UpdateStatusBar();
 }

@@ -68,14 +68,32 @@ void TMainForm::RunFilter(int Index, bool Last)
     if (view->Handle())
         UpdateWindow(view->Handle());  // repaint at once
 
-    {
+    // A run that fails part-way, for whatever reason, leaves the image as it was before the run,
+    // so that the window always shows the history's current state.
+    const TBitmap32& before = *PSFilterHost->SourceBitmap;
+    auto restore = [&] {
+        image.Assign(before);  // same size: no allocation
+        view->Invalidate();
+    };
+    try {
         TPluginLoaded loaded(*PSFilterHost, info);
         PSFilterHost->ExecuteLastFilter = Last;
         (void)PSFilterHost->Execute();
+    } catch (...) {
+        restore();
+        throw;
     }
 
-    // Only a run that ended without an error (finished or cancelled) gets here.
-    child->PushUndo();
+    // Only a run that ended without an error (finished or cancelled) gets here. It counts for Last
+    // Filter even when its result cannot be kept: the host keeps the parameters it was run with.
+    bool kept = true;
+    try {
+        child->PushUndoOrRestore(restore);
+    } catch (...) {
+        if (!IsOutOfMemory(std::current_exception()))
+            throw;
+        kept = false;
+    }
     miLastFilter->SetCaption(LastFilterCaption);
     miLastFilterAdv->SetCaption(LastFilterCaption);
     miLastFilter->SetEnabled(true);
@@ -86,6 +104,8 @@ void TMainForm::RunFilter(int Index, bool Last)
         Sleep(ProgressLingerMs);
         ProgressForm->Hide();
     }
+    if (!kept)
+        MessageBoxA(Handle(), "There is not enough memory to apply this filter.", "Sorry", MB_OK);
 }
 
 void TMainForm::AboutFilterClick(TObject* Sender)

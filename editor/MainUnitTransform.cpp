@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -37,31 +38,47 @@ void SayNoMemory(TMainForm& Form, const std::string& Text)
     MessageBoxA(Form.Handle(), Text.c_str(), "Sorry", MB_OK);
 }
 
-// The child window's image becomes Image (pixels and size; drawn by the resampler of a new image,
-// nearest neighbour), which is pushed as a new undo state; then the window is refitted. The window
-// repaints once, at the end.
-void ReplaceImage(TMainForm& Form, TChildForm& Child, const TBitmap32& Image)
+// The child window's image becomes Image, whose pixels it takes over (drawn by the resampler of a
+// new image, nearest neighbour), and is pushed as a new undo state; then the window is refitted.
+// When the state cannot be stored, the window gets its previous image back and the error goes on.
+// The window repaints once, at the end.
+void ReplaceImage(TMainForm& Form, TChildForm& Child, TBitmap32& Image)
 {
     TDrawingSuspended suspended(Child.Handle());
+    auto resampler = std::make_unique<TNearestResampler>();
     TBitmap32& target = Child.ImgView->Bitmap();
-    target.Assign(Image);
-    target.SetResampler(std::make_unique<TNearestResampler>());
+    target.SwapPixels(Image);  // Image now holds the previous pixels
+    Child.PushUndoOrRestore([&] { target.SwapPixels(Image); });
+    target.SetResampler(std::move(resampler));
     target.Changed();
-    Child.PushUndo();
     Form.FitChildToImage();
+}
+
+// Runs Command; when it runs out of memory before the change was recorded (the history has not
+// moved), the user is told Text. Every other failure, and one after the change was recorded, goes
+// on to the application's error box, whose plain "Out of memory" does not contradict the window.
+template <class F>
+void RunOrSayNoMemory(TMainForm& Form, const TChildForm& Child, const std::string& Text, F&& Command)
+{
+    const int top = Child.History().Top();
+    const int pos = Child.History().Pos();
+    try {
+        Command();
+    } catch (...) {
+        const bool recorded = Child.History().Top() != top || Child.History().Pos() != pos;
+        if (recorded || !IsOutOfMemory(std::current_exception()))
+            throw;
+        SayNoMemory(Form, Text);
+    }
 }
 
 void RotateChildImage(TMainForm& Form, TChildForm& Child, int Angle)
 {
-    try {
+    RunOrSayNoMemory(Form, Child, "There is not enough memory to rotate this image.", [&] {
         TBitmap32 turned;
         RotateBy(Child.ImgView->Bitmap(), turned, Angle);
         ReplaceImage(Form, Child, turned);
-    } catch (const std::bad_alloc&) {
-        SayNoMemory(Form, "There is not enough memory to rotate this image.");
-    } catch (const EOutOfMemory&) {
-        SayNoMemory(Form, "There is not enough memory to rotate this image.");
-    }
+    });
 }
 
 // Mirrors the image in place, then the same steps as a replacement; the image keeps its drawing
@@ -69,26 +86,31 @@ void RotateChildImage(TMainForm& Form, TChildForm& Child, int Angle)
 void MirrorChildImage(TMainForm& Form, TChildForm& Child, void (*Mirror)(TBitmap32&))
 {
     TBitmap32& image = Child.ImgView->Bitmap();
-    try {
+    RunOrSayNoMemory(Form, Child, "There is not enough memory to flip this image.", [&] {
         TDrawingSuspended suspended(Child.Handle());
         Mirror(image);
+        Child.PushUndoOrRestore([&] { Mirror(image); });
         image.Changed();
-        try {
-            Child.PushUndo();
-        } catch (...) {
-            Mirror(image);
-            image.Changed();
-            throw;
-        }
         Form.FitChildToImage();
-    } catch (const std::bad_alloc&) {
-        SayNoMemory(Form, "There is not enough memory to flip this image.");
-    } catch (const EOutOfMemory&) {
-        SayNoMemory(Form, "There is not enough memory to flip this image.");
-    }
+    });
 }
 
 }  // namespace
+
+bool IsOutOfMemory(const std::exception_ptr& Error)
+{
+    try {
+        std::rethrow_exception(Error);
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (const std::length_error&) {
+        return true;  // a block larger than any allocation may be
+    } catch (const EOutOfMemory&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 bool TMainForm::ResizeFitsInMemory(int Width, int Height, uint64_t AvailableBytes)
 {
@@ -127,19 +149,14 @@ void TMainForm::ClickResizeImage(TObject* Sender)
         if (!ResizeFitsInMemory(w, h, AvailableImageMemory())) {
             SayNoMemory(*this, noMemory);
         } else {
-            try {
+            RunOrSayNoMemory(*this, *child, noMemory, [&] {
+                // The image's own resampler, which draws it in the window, stays until the
+                // resized image replaces it.
                 TBitmap32 resized(w, h);
-                image.SetResampler(std::make_unique<TKernelResampler>(std::make_unique<TLanczosKernel>()));
-                image.Resampler()->Resample(resized, resized.BoundsRect(), resized.BoundsRect(), image,
-                                            image.BoundsRect());
+                const TKernelResampler lanczos(std::make_unique<TLanczosKernel>());
+                lanczos.Resample(resized, resized.BoundsRect(), resized.BoundsRect(), image, image.BoundsRect());
                 ReplaceImage(*this, *child, resized);
-            } catch (const std::bad_alloc&) {
-                SayNoMemory(*this, noMemory);
-            } catch (const std::length_error&) {
-                SayNoMemory(*this, noMemory);
-            } catch (const EOutOfMemory&) {
-                SayNoMemory(*this, noMemory);
-            }
+            });
         }
     }
     dialog.reset();

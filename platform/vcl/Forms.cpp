@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 HINSTANCE VclInstance();
 void VclRegisterClass(const char* Name, UINT Style);
@@ -753,6 +754,12 @@ void TApplication::HandleException(TObject* Sender)
         throw;
     } catch (const EAbort&) {
         // a silent cancel
+    } catch (const std::bad_alloc&) {
+        const EOutOfMemory e;  // the class library's own words for a failed allocation
+        if (OnException)
+            OnException(Sender, e);
+        else
+            ShowException(e);
     } catch (const std::exception& e) {
         if (OnException)
             OnException(Sender, e);

@@ -257,6 +257,40 @@ INSTANTIATE_TEST_SUITE_P(Codes, FilterErrorTest,
                                            TErrorCase{1, -30101, "The plug-in does not support the current color mode."},
                                            TErrorCase{2, -7777, "Unknown plug-in error."}));
 
+// A plug-in that fails after some of its bands were written back: the window does not keep a
+// result that the history does not have.
+struct TFailAtBand {
+    TInvertScript* Script;
+    const TBitmap32* Image;
+    TBitmap32 FirstRowInverted;
+    bool PartlyWritten = false;
+};
+
+TEST_F(FilterCommandsTest, AnErrorPartWayPutsTheImageBackAsItWasBeforeTheRun)
+{
+    const TBitmap32 before = PatternImage(4, 6);
+    TChildForm* child = OpenImage(before);
+    TFailAtBand fail{&Script, &child->ImgView->Bitmap(), Inverted(before)};
+    Script.Context = &fail;
+    Script.OnBand = [](void* Context, int Band) {
+        auto* f = static_cast<TFailAtBand*>(Context);
+        if (Band != 2)
+            return;
+        f->PartlyWritten = f->Image->Pixel(0, 0) == f->FirstRowInverted.Pixel(0, 0);
+        f->Script->Results[4] = -50;  // this band's continue call fails
+    };
+    TMessageBoxWatcher boxes;
+
+    ClickFilter();
+
+    ASSERT_TRUE(fail.PartlyWritten) << "the first bands were in the image when the plug-in failed";
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].Text(), "Error in user parameter list.");
+    EXPECT_TRUE(SamePixels(child->ImgView->Bitmap(), before));
+    EXPECT_EQ(child->History().Top(), 0);
+    EXPECT_FALSE(Form->miUndo->Enabled());
+}
+
 TEST_F(FilterCommandsTest, AnErrorAfterASuccessfulRunKeepsLastFilterAndTheProgressWindowUntilTheNextGoodRun)
 {
     TChildForm* child = OpenImage(PatternImage(3, 2));
