@@ -20,6 +20,8 @@ struct TLargeCase {
 const TLargeCase LargeCases[] = {
     {"png", true},
     {"jpg", false},
+    {"bmp", true},
+    {"jp2", true},
 };
 
 std::string CaseName(const testing::TestParamInfo<TLargeCase>& info) { return info.param.Extension; }
@@ -86,6 +88,8 @@ TEST(ImageSideLimitTest, WritersTakeWhatTheirFormatAllows)
         {"png", 65535, true},
         {"jpg", 65500, true},
         {"jpg", 65501, false},
+        {"bmp", 65535, true},
+        {"jp2", 65535, true},
     };
     TTempFolder folder;
     for (const TCase& c : cases) {
