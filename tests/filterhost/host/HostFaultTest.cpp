@@ -11,6 +11,14 @@ struct FaultCase {
     const char* Text;  // part of the message
 };
 
+// What a C++ exception leaving the plug-in arrives as: on 32-bit Windows the exception of the usual
+// Windows compiler's run-time (the test plug-in raises it), on 64-bit our own run-time's.
+#if defined(__i386__)
+constexpr const char* CppExceptionText = "External exception E06D7363";
+#else
+constexpr const char* CppExceptionText = "External exception 20474343";
+#endif
+
 class HostFaultTest : public HostTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(HostFaultTest, FaultBecomesErrorNamingIt)
@@ -45,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"ReadNullAfterCallback", filterSelectorContinue, pfAfterAdvance,
                                 "Read of address"},
                       FaultCase{"WriteNullInFinish", filterSelectorFinish, pfWriteNull, "Write of address"},
-                      FaultCase{"CppExceptionLeavesEntry", filterSelectorPrepare, pfThrow, "External exception 20474343"}),
+                      FaultCase{"CppExceptionLeavesEntry", filterSelectorPrepare, pfThrow, CppExceptionText}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(HostTest, FaultInsideHostEventDuringCallbackIsCaughtToo)

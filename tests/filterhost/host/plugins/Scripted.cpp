@@ -40,7 +40,17 @@ void Fault(int kind, void* block)
         break;
     }
     case pfThrow:
+#if defined(__i386__)
+        // Our i686 run-time unwinds C++ exceptions with its own tables, so a throw could never leave this
+        // library. A plug-in built with the usual Windows compiler throws through SEH: raise what it raises.
+        {
+            static int thrown = 42;
+            const ULONG_PTR args[3] = {0x19930520u, reinterpret_cast<ULONG_PTR>(&thrown), 0};
+            RaiseException(0xE06D7363u, EXCEPTION_NONCONTINUABLE, 3, args);
+        }
+#else
         throw 42;
+#endif
     default:
         break;
     }
