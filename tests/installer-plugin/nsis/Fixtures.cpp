@@ -8,12 +8,18 @@ namespace nsis {
 
 RegistryFixture::~RegistryFixture() {
     for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
-        const LSTATUS status = RegDeleteTreeA(it->root, it->path.c_str());
+        HKEY key = nullptr;
+        LSTATUS status = RegOpenKeyExA(it->root, it->path.c_str(), 0, KEY_ALL_ACCESS | it->view, &key);
+        if (status == ERROR_SUCCESS) {
+            status = RegDeleteTreeA(key, nullptr);
+            RegCloseKey(key);
+        }
+        if (status == ERROR_SUCCESS) status = RegDeleteKeyExA(it->root, it->path.c_str(), it->view, 0);
         EXPECT_EQ(status, ERROR_SUCCESS) << "cannot remove fixture key " << it->path;
     }
 }
 
-HKEY RegistryFixture::open(HKEY root, const std::string& path) {
+HKEY RegistryFixture::open(HKEY root, const std::string& path, REGSAM view) {
     HKEY current = nullptr;
     std::string sofar;
     std::size_t start = 0;
@@ -23,8 +29,8 @@ HKEY RegistryFixture::open(HKEY root, const std::string& path) {
         sofar = path.substr(0, end);
         HKEY next = nullptr;
         DWORD disposition = 0;
-        const LSTATUS status = RegCreateKeyExA(root, sofar.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                               &next, &disposition);
+        const LSTATUS status = RegCreateKeyExA(root, sofar.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view,
+                                               nullptr, &next, &disposition);
         if (current != nullptr) RegCloseKey(current);
         EXPECT_EQ(status, ERROR_SUCCESS) << "cannot create " << sofar;
         if (status != ERROR_SUCCESS) return nullptr;
@@ -32,21 +38,22 @@ HKEY RegistryFixture::open(HKEY root, const std::string& path) {
         if (disposition == REG_CREATED_NEW_KEY) {
             bool covered = false;
             for (const Created& c : created_)
-                if (c.root == root && sofar.compare(0, c.path.size() + 1, c.path + "\\") == 0) covered = true;
-            if (!covered) created_.push_back({root, sofar});
+                if (c.root == root && c.view == view && sofar.compare(0, c.path.size() + 1, c.path + "\\") == 0)
+                    covered = true;
+            if (!covered) created_.push_back({root, sofar, view});
         }
         start = end + 1;
     }
     return current;
 }
 
-void RegistryFixture::createKey(HKEY root, const std::string& path) {
-    if (HKEY key = open(root, path)) RegCloseKey(key);
+void RegistryFixture::createKey(HKEY root, const std::string& path, REGSAM view) {
+    if (HKEY key = open(root, path, view)) RegCloseKey(key);
 }
 
 void RegistryFixture::setString(HKEY root, const std::string& path, const std::string& name,
-                                const std::string& value) {
-    HKEY key = open(root, path);
+                                const std::string& value, REGSAM view) {
+    HKEY key = open(root, path, view);
     ASSERT_NE(key, nullptr);
     const LSTATUS status =
         RegSetValueExA(key, name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
@@ -78,9 +85,9 @@ void TempFolder::addFile(const std::string& relative) const {
 
 namespace hosts {
 
-void addPhotoshop(RegistryFixture& registry, const std::string& version, const std::string& folder) {
+void addPhotoshop(RegistryFixture& registry, const std::string& version, const std::string& folder, REGSAM view) {
     registry.setString(HKEY_LOCAL_MACHINE, std::string(kPhotoshopKey) + "\\" + version + "\\PluginPath", "",
-                       folder);
+                       folder, view);
 }
 
 void addSerif(RegistryFixture& registry, const std::string& folder) {

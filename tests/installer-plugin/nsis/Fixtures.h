@@ -18,16 +18,19 @@ public:
     RegistryFixture& operator=(const RegistryFixture&) = delete;
     ~RegistryFixture();
 
-    // Sets a string value (an empty name sets the key's default value).
-    void setString(HKEY root, const std::string& path, const std::string& name, const std::string& value);
-    void createKey(HKEY root, const std::string& path);
+    // Sets a string value (an empty name sets the key's default value). `view` is 0 (this process's
+    // own registry view), KEY_WOW64_32KEY or KEY_WOW64_64KEY.
+    void setString(HKEY root, const std::string& path, const std::string& name, const std::string& value,
+                   REGSAM view = 0);
+    void createKey(HKEY root, const std::string& path, REGSAM view = 0);
 
 private:
-    HKEY open(HKEY root, const std::string& path);
+    HKEY open(HKEY root, const std::string& path, REGSAM view);
 
     struct Created {
         HKEY root;
         std::string path;
+        REGSAM view;
     };
     std::vector<Created> created_;
 };
@@ -55,8 +58,9 @@ inline constexpr const char* kPhotoshopKey = "SOFTWARE\\Adobe\\Photoshop";
 inline constexpr const char* kSerifKey = "SOFTWARE\\Serif\\PhotoPlus\\6.0\\Directories";
 inline constexpr const char* kPhotoLineKey = "Software\\Computerinsel\\PhotoLine\\Settings";
 
-// Photoshop of a version: default value of <version>\PluginPath (HKLM).
-void addPhotoshop(RegistryFixture& registry, const std::string& version, const std::string& folder);
+// Photoshop of a version: default value of <version>\PluginPath (HKLM), in the given registry view.
+void addPhotoshop(RegistryFixture& registry, const std::string& version, const std::string& folder,
+                  REGSAM view = 0);
 void addSerif(RegistryFixture& registry, const std::string& folder);
 // PhotoLine keeps four characters in front of the folder (HKCU).
 void addPhotoLine(RegistryFixture& registry, const std::string& folder);

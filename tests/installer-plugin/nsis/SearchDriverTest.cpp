@@ -94,12 +94,14 @@ TEST(SearchDriver, MultipleModeListsLaterSearchersFirst) {
 }
 
 // The 64-bit mode runs two searchers only: Serif is not looked for, Photoshop
-// versions below 11 are skipped, and Photoshop's findings come first.
+// versions below 11 are skipped, only the 64-bit view's Photoshop counts, and
+// Photoshop's findings come first.
 TEST(SearchDriver, SixtyFourBitModeRunsPhotoLineThenPhotoshop) {
     RegistryFixture registry;
-    TempFolder old("ps10"), current("ps12"), photoline("pl"), serif("serif");
-    hosts::addPhotoshop(registry, "10.0", old.path());
-    hosts::addPhotoshop(registry, "12.0", current.path());
+    TempFolder old("ps10"), current("ps12"), wow("ps13"), photoline("pl"), serif("serif");
+    hosts::addPhotoshop(registry, "10.0", old.path(), KEY_WOW64_64KEY);
+    hosts::addPhotoshop(registry, "12.0", current.path(), KEY_WOW64_64KEY);
+    hosts::addPhotoshop(registry, "13.0", wow.path(), KEY_WOW64_32KEY);
     hosts::addPhotoLine(registry, photoline.path());
     hosts::addSerif(registry, serif.path());
 

@@ -16,8 +16,9 @@ protected:
                   const char* name = "PluginPath") {
         reg.setString(root + "\\" + version, name, folder);
     }
-    void setSubKey(const std::string& root, const std::string& version, const std::string& folder) {
-        reg.setString(root + "\\" + version + "\\PluginPath", "", folder);
+    void setSubKey(const std::string& root, const std::string& version, const std::string& folder,
+                   REGSAM view = 0) {
+        reg.setString(root + "\\" + version + "\\PluginPath", "", folder, view);
     }
 };
 
@@ -61,10 +62,12 @@ TEST_F(PhotoshopTest, SameFolderInTwoPlacesGivesTwoEntries) {
 }
 
 // The 64-bit view holds only versions from 11.0 on; without the flag every
-// version sub-key is looked at.
+// version sub-key is looked at. The same versions are written to the 64-bit
+// view and to this process's own (the same view in a 64-bit process).
 TEST_F(PhotoshopTest, SixtyFourBitViewSkipsVersionsBelowEleven) {
-    for (const char* version : {"9.0", "10.0", "10.99", "11.0", "12.5", "X4", "Beta", "0x20", "Infinity"})
-        setSubKey(kPhotoshop, version, std::string("C:\\PS\\") + version);
+    for (REGSAM view : {REGSAM{KEY_WOW64_64KEY}, REGSAM{0}})
+        for (const char* version : {"9.0", "10.0", "10.99", "11.0", "12.5", "X4", "Beta", "0x20", "Infinity"})
+            setSubKey(kPhotoshop, version, std::string("C:\\PS\\") + version, view);
     std::vector<std::pair<std::string, double>> found;
     for (const PSPlugDir& dir : GetPhotoshopDirectories(true, true)) found.emplace_back(dir.getDirectory(), dir.getVersion());
     EXPECT_EQ(found, (std::vector<std::pair<std::string, double>>{{"C:\\PS\\12.5\\", 12.5}, {"C:\\PS\\11.0\\", 11.0}}));
@@ -80,6 +83,16 @@ TEST_F(PhotoshopTest, SixtyFourBitViewSkipsVersionsBelowEleven) {
                                                                    {"C:\\PS\\10.99\\", 10.99},
                                                                    {"C:\\PS\\10.0\\", 10.0},
                                                                    {"C:\\PS\\0x20\\", 0.0}}));
+}
+
+// With the flag only the 64-bit view is read; without it, this process's own view.
+TEST_F(PhotoshopTest, SixtyFourBitFlagReadsOnlyThe64BitView) {
+    setSubKey(kPhotoshop, "13.0", "C:\\PS64", KEY_WOW64_64KEY);
+    setSubKey(kPhotoshop, "12.0", "C:\\PS32", KEY_WOW64_32KEY);
+    EXPECT_EQ(foldersOf(GetPhotoshopDirectories(true, true)), std::vector<std::string>{"C:\\PS64\\"});
+    const bool is64 = sizeof(void*) == 8;
+    EXPECT_EQ(foldersOf(GetPhotoshopDirectories(true, false)),
+              std::vector<std::string>{is64 ? "C:\\PS64\\" : "C:\\PS32\\"});
 }
 
 TEST_F(PhotoshopTest, VersionSubKeyThatDoesNotOpenIsLeftOut) {

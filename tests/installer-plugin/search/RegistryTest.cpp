@@ -145,26 +145,32 @@ TEST_F(SearchTest, KeyWithoutSubKeysOrMissingKeyListsNothing) {
     EXPECT_TRUE(getRegSubKeys(kUserKey + "\\Missing").empty());
 }
 
-// --- registry views (this test process is 64-bit) ---------------------------------
+// --- registry views ----------------------------------------------------------------
+// Fixtures write the view they mean, so these hold in the 32-bit and the 64-bit build alike.
 
-TEST_F(SearchTest, SixtyFourBitFlagSeesTheNativeViewOfThisProcess) {
-    reg.setString(kMachineKey, "Folder", "C:\\native");
-    reg.createKey(kMachineKey + "\\Sub");
-    for (bool view64 : {false, true}) {
-        EXPECT_TRUE(regKeyExists(kMachineKey, view64));
-        EXPECT_TRUE(regValueExists(kMachineKey, "Folder", view64));
-        EXPECT_EQ(getRegValue(kMachineKey, "Folder", view64), "C:\\native");
-        EXPECT_EQ(getRegSubKeys(kMachineKey, view64), std::vector<std::string>{"Sub"});
-    }
+constexpr bool kProcessIs64Bit = sizeof(void*) == 8;
+
+TEST_F(SearchTest, SixtyFourBitFlagSeesThe64BitView) {
+    reg.setString(kMachineKey, "Folder", "C:\\native", KEY_WOW64_64KEY);
+    reg.createKey(kMachineKey + "\\Sub", KEY_WOW64_64KEY);
+    EXPECT_TRUE(regKeyExists(kMachineKey, true));
+    EXPECT_TRUE(regValueExists(kMachineKey, "Folder", true));
+    EXPECT_EQ(getRegValue(kMachineKey, "Folder", true), "C:\\native");
+    EXPECT_EQ(getRegSubKeys(kMachineKey, true), std::vector<std::string>{"Sub"});
+    // Without the flag this process reads its own view: the 64-bit one only in a 64-bit process.
+    EXPECT_EQ(regKeyExists(kMachineKey, false), kProcessIs64Bit);
+    EXPECT_EQ(getRegValue(kMachineKey, "Folder", false), kProcessIs64Bit ? "C:\\native" : "");
 }
 
 TEST_F(SearchTest, KeysOfThe32BitViewLiveUnderWow6432Node) {
     reg.setString(kMachineKey, "Folder", "C:\\wow", KEY_WOW64_32KEY);
-    EXPECT_FALSE(regKeyExists(kMachineKey, false));
     EXPECT_FALSE(regKeyExists(kMachineKey, true));
+    // Without the flag a 32-bit process reads the 32-bit view.
+    EXPECT_EQ(regKeyExists(kMachineKey, false), !kProcessIs64Bit);
+    EXPECT_EQ(getRegValue(kMachineKey, "Folder", false), kProcessIs64Bit ? "" : "C:\\wow");
     const std::string redirected = "HKLM\\SOFTWARE\\WOW6432Node\\TarnwickSearchTest";
-    EXPECT_TRUE(regKeyExists(redirected));
-    EXPECT_EQ(getRegValue(redirected, "Folder"), "C:\\wow");
+    EXPECT_TRUE(regKeyExists(redirected, true));
+    EXPECT_EQ(getRegValue(redirected, "Folder", true), "C:\\wow");
 }
 
 // --- exception boxes -----------------------------------------------------------
