@@ -22,7 +22,8 @@ if(WIN32 AND NOT TARGET orv_gtest_main)
 endif()
 
 # orv_add_test(NAME n SOURCES ... [LIBS ...] [RESOURCES ...] [SERIAL] [GUI])
-# An executable n.exe with GoogleTest, registered in CTest as test n (run under wine64 on x86_64).
+# An executable n.exe with GoogleTest, registered in CTest as test n: run under wine64 on x86_64, and
+# in the emulated i686 guest (scripts/i686-guest.sh) on i686, which reads this registration.
 # SERIAL: the test touches shared machine state (registry, Windows folder) and runs alone.
 function(orv_add_test)
     cmake_parse_arguments(T "SERIAL;GUI" "NAME;TIMEOUT" "SOURCES;LIBS;RESOURCES" ${ARGN})
@@ -31,9 +32,6 @@ function(orv_add_test)
         target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} orv_gtest_main)
     else()
         target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
-    endif()
-    if(WIN32 AND NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-        return()  # built, not run: this machine executes no 32-bit code
     endif()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set(env "ORV_TESTPLUGIN_DIR=${ORV_TESTPLUGIN_DIR_WIN}")

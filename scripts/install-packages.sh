@@ -8,6 +8,7 @@ packages=(
     wine wine64 fonts-wine xvfb x11-apps x11-utils netpbm
     clang libclang-rt-14-dev
     libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev zlib1g-dev
+    nsis qemu-system-x86 debootstrap e2fsprogs cpio busybox-static
 )
 
 missing=()

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, builds both deliverables for both triplets,
-# runs the portable code under sanitizers and its fuzzer, then every test under wine64.
+# runs the portable code under sanitizers and its fuzzers, every test under wine64, then the i686 build of
+# every test program in an emulated 32-bit-capable guest.
 #   ORV_FUZZ_SECONDS: how long each fuzzer runs (default 60 for the property-list reader, 30 for
 #   each image decoder); 0 skips them.
+#   ORV_SKIP_I686=1: skips the i686 tests (the slow part) for quick local runs.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 cd "$ORV_ROOT"
@@ -16,7 +18,7 @@ if [ "$(id -u)" = 0 ]; then scripts/install-packages.sh; else sudo scripts/insta
 step "dependencies (cached in $ORV_CACHE)"
 scripts/build-deps.sh
 
-step "i686 build (the specified 32-bit deliverables; this machine cannot run them)"
+step "i686 build (the specified 32-bit deliverables)"
 scripts/configure.sh i686 build/i686
 cmake --build build/i686 -j"$jobs"
 scripts/check-imports.sh build/i686
@@ -68,3 +70,10 @@ cmake --build build/x86_64 -j"$jobs"
 step "tests under wine64"
 # One test program at a time: GUI tests answer dialogs on a shared display.
 scripts/with-wine ctest --test-dir build/x86_64 --no-tests=error --output-on-failure -j1
+
+if [ "${ORV_SKIP_I686:-0}" = 1 ]; then
+    step "i686 tests skipped (ORV_SKIP_I686=1)"
+else
+    step "i686 tests in an emulated guest (ORV_SKIP_I686=1 skips them)"
+    scripts/i686-guest.sh build/i686
+fi
