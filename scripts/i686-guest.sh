@@ -126,10 +126,12 @@ guests=${ORV_I686_GUESTS:-$(( cpus_total / 2 ))}
 cpus=${ORV_I686_CPUS:-$(( cpus_total / guests ))}
 (( cpus < 2 )) && cpus=2
 
-# Longest first, each to the guest with the least work so far. Durations come from the x86_64 run of
-# the same tests when there was one (CTest keeps them); a program without one counts as the average.
+# Longest first, each to the guest with the least work so far. Durations are those of the last guest
+# run (kept in the cache) or else of the x86_64 run of the same tests (CTest keeps them as
+# "name runs seconds"); a program without one counts as the average.
+times=$ORV_CACHE/i686-test-seconds
 costs=$ORV_ROOT/build/x86_64/Testing/Temporary/CTestCostData.txt
-[ -f "$costs" ] || costs=/dev/null
+if [ -s "$times" ]; then costs=$times; elif [ ! -f "$costs" ]; then costs=/dev/null; fi
 average=$(awk '$1 == "---" {exit} NF == 3 {sum += $3; n++} END {print n ? sum / n : 1}' "$costs")
 declare -A load=()
 for ((g = 0; g < guests; g++)); do load[$g]=0; : >"$disk/lists/$g"; done
@@ -183,6 +185,7 @@ for ((g = 0; g < guests; g++)); do
         else
             rc=none seconds=?
         fi
+        [ "$rc" = none ] || echo "$name 1 $seconds" >>"$job/seconds"
         if [ "$rc" = 0 ]; then
             passed=$((passed + 1))
             printf '  %-28s passed   %6ss\n' "$name" "$seconds"
@@ -203,6 +206,7 @@ for ((g = 0; g < guests; g++)); do
     done <"$disk/lists/$g"
 done
 echo "i686 guest run took $(elapsed)"
+[ -s "$job/seconds" ] && cp "$job/seconds" "$times"
 
 # Checks of the i686 build that CMake runs itself, not Windows programs.
 if [ -s "$disk/tests/host-tests" ]; then

@@ -15,6 +15,16 @@ step() { echo; echo "== $*"; }
 step "packages"
 if [ "$(id -u)" = 0 ]; then scripts/install-packages.sh; else sudo scripts/install-packages.sh; fi
 
+guest_image=
+if [ "${ORV_SKIP_I686:-0}" != 1 ]; then
+    # The i686 test guest (cached after its first build) is made while everything else runs; a run that
+    # ends early stops it.
+    guest_log=$(mktemp)
+    setsid scripts/i686-guest.sh --image-only >"$guest_log" 2>&1 &
+    guest_image=$!
+    trap '[ -n "$guest_image" ] && kill -- -"$guest_image" 2>/dev/null; true' EXIT
+fi
+
 step "dependencies (cached in $ORV_CACHE)"
 scripts/build-deps.sh
 
@@ -75,5 +85,10 @@ if [ "${ORV_SKIP_I686:-0}" = 1 ]; then
     step "i686 tests skipped (ORV_SKIP_I686=1)"
 else
     step "i686 tests in an emulated guest (ORV_SKIP_I686=1 skips them)"
+    guest_ok=0
+    wait "$guest_image" || guest_ok=$?
+    guest_image=
+    cat "$guest_log"; rm -f "$guest_log"
+    [ "$guest_ok" = 0 ] || { echo "the i686 test guest could not be built" >&2; exit 1; }
     scripts/i686-guest.sh build/i686
 fi
