@@ -8,9 +8,11 @@
 # The guest image (kernel, initramfs, Debian root with wine and a ready wine prefix) is built once from
 # Debian packages into $ORV_CACHE/guest-<key>, keyed by the kernel and wine versions and the scripts that
 # make it. Settings:
-#   ORV_I686_GUESTS   guests run side by side (default: half the processors, at most what memory allows)
+#   ORV_I686_GUESTS   guests run side by side (default: half the processors but at least two, at most
+#                     what memory allows)
 #   ORV_I686_CPUS     processors of each guest (default: processors / guests, at least 2)
 #   ORV_I686_TIMEOUT  minutes a guest may run before it is stopped (default 80)
+#   ORV_I686_TESTS    a regular expression: only the programs whose names match run
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 cd "$ORV_ROOT"
@@ -109,7 +111,8 @@ cp "$guest_src"/*.sh "$disk/guest/"
 
 ctest --test-dir "$build" --show-only=json-v1 >"$job/tests.json"
 cmake -DJSON="$job/tests.json" -DOUT="$disk/tests" -DTIMEOUT_FACTOR=3 -P "$guest_src/TestList.cmake"
-mapfile -t tests <"$disk/tests/guest-tests"
+mapfile -t tests < <(grep -E -- "${ORV_I686_TESTS:-.}" "$disk/tests/guest-tests")
+[ ${#tests[@]} -gt 0 ] || { echo "no i686 test program matches '${ORV_I686_TESTS:-}'" >&2; exit 1; }
 
 # Only what the tests read: no objects, static libraries or CMake state.
 tar -C "$ORV_ROOT" --exclude=./.git --exclude=./build -cf - . | tar -C "$disk/src" -xf -
@@ -119,7 +122,9 @@ printf 'src %s\nbuild %s\n' "$ORV_ROOT" "$build" >"$disk/paths"
 
 cpus_total=$(orv_jobs)
 mem_mb=$(awk '/MemAvailable/ {print int($2 / 1024)}' /proc/meminfo)
-guests=${ORV_I686_GUESTS:-$(( cpus_total / 2 ))}
+# The programs spend much of their time waiting for timers and windows, so even two processors
+# carry two guests.
+guests=${ORV_I686_GUESTS:-$(( cpus_total / 2 > 2 ? cpus_total / 2 : 2 ))}
 (( guests > (mem_mb - 1024) / (guest_mem + 512) )) && guests=$(( (mem_mb - 1024) / (guest_mem + 512) ))
 (( guests > ${#tests[@]} )) && guests=${#tests[@]}
 (( guests < 1 )) && guests=1
@@ -206,10 +211,15 @@ for ((g = 0; g < guests; g++)); do
     done <"$disk/lists/$g"
 done
 echo "i686 guest run took $(elapsed)"
-[ -s "$job/seconds" ] && cp "$job/seconds" "$times"
+if [ -s "$job/seconds" ]; then
+    # This run's durations replace the kept ones of the same programs.
+    touch "$times"
+    awk '{last[$1] = $0} END {for (name in last) print last[name]}' "$times" "$job/seconds" >"$job/merged" \
+        && mv "$job/merged" "$times"
+fi
 
 # Checks of the i686 build that CMake runs itself, not Windows programs.
-if [ -s "$disk/tests/host-tests" ]; then
+if [ -z "${ORV_I686_TESTS:-}" ] && [ -s "$disk/tests/host-tests" ]; then
     regex="^($(paste -sd'|' "$disk/tests/host-tests"))\$"
     if ctest --test-dir "$build" --no-tests=error --output-on-failure -R "$regex" >"$job/host.log" 2>&1; then
         while read -r name; do printf '  %-28s passed   (host)\n' "$name"; passed=$((passed + 1)); done \
