@@ -86,7 +86,7 @@ build_image() {
     mkdir -p "$job/disk/guest"
     cp "$guest_src"/*.sh "$job/disk/guest/"
     disk_of "$job/disk" "$job/job.ext4" 64
-    qemu 30 "$(orv_jobs)" "file=$image/root.ext4" "file=$job/job.ext4" -- orv.mode=prepare \
+    qemu 30 "$(nproc)" "file=$image/root.ext4" "file=$job/job.ext4" -- orv.mode=prepare \
         | tee "$image/prepare.log" | sed -n 's/^guest: /  guest: /p'
     e2fsck -fy "$image/root.ext4" >/dev/null 2>&1 || [ $? -le 2 ] || { echo "root image damaged" >&2; exit 1; }
     if ! debugfs -R 'stat /root/.wine/.orvella-ready' "$image/root.ext4" 2>/dev/null | grep -q Inode; then
@@ -120,7 +120,7 @@ tar -C "$build" --exclude=CMakeFiles --exclude='*.obj' --exclude='*.a' --exclude
     | tar -C "$disk/build" -xf -
 printf 'src %s\nbuild %s\n' "$ORV_ROOT" "$build" >"$disk/paths"
 
-cpus_total=$(orv_jobs)
+cpus_total=$(nproc)
 mem_mb=$(awk '/MemAvailable/ {print int($2 / 1024)}' /proc/meminfo)
 # The programs spend much of their time waiting for timers and windows, so even two processors
 # carry two guests.
