@@ -1,6 +1,7 @@
 // Clipboard commands of the main window: copy the active image, paste the clipboard's bitmap as a
 // new image window.
 #include "MainUnit.h"
+#include "MainUnitMessages.h"
 
 #include "ChildUnit.h"
 #include "QV_ClipboardBitmap32.h"
@@ -40,7 +41,7 @@ void TMainForm::miNewFromClipboardClick(TObject* /*Sender*/)
 void TMainForm::PasteAsNewImage()
 {
     if (!ClipboardHasBitmap()) {
-        MessageBoxA(Handle(), "There is no image on the clipboard, or it is in an incompatible format.", "Sorry", MB_OK);
+        SaySorry(*this, "There is no image on the clipboard, or it is in an incompatible format.");
         UpdateStatusBar();
         return;
     }
@@ -73,7 +74,7 @@ void TMainForm::PasteAsNewImage()
     } catch (...) {
         if (!IsOutOfMemory(std::current_exception()))
             throw;
-        MessageBoxA(Handle(), "There is not enough memory to paste this image.", "Sorry", MB_OK);
+        SayNoMemory(*this, "There is not enough memory to paste this image.");
     }
     UpdateStatusBar();
 }

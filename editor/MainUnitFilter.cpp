@@ -1,6 +1,7 @@
 // Filter commands of the main window: running a plug-in from the Filters menus, Last Filter, a
 // plug-in's About box, and the answers to the filter host's progress, abort and colour requests.
 #include "MainUnit.h"
+#include "MainUnitMessages.h"
 
 #include "ChildUnit.h"
 #include "PSFilterHost.h"
@@ -50,7 +51,7 @@ void TMainForm::RunFilter(int Index, bool Last)
 {
     TChildForm* child = ActiveChildForm();
     if (!child) {
-        MessageBoxA(Handle(), "You must have an image open first.", "Sorry", MB_OK);
+        SayNoImage(*this);
         UpdateStatusBar();
         return;
     }
@@ -105,7 +106,7 @@ void TMainForm::RunFilter(int Index, bool Last)
         ProgressForm->Hide();
     }
     if (!kept)
-        MessageBoxA(Handle(), "There is not enough memory to apply this filter.", "Sorry", MB_OK);
+        SayNoMemory(*this, "There is not enough memory to apply this filter.");
 }
 
 void TMainForm::AboutFilterClick(TObject* Sender)

@@ -1,6 +1,7 @@
 // Image window commands of the main window: child windows, undo and redo, zoom and fitting, the
 // status bar, open, save and dropped files.
 #include "MainUnit.h"
+#include "MainUnitMessages.h"
 
 #include "ChildUnit.h"
 
@@ -214,7 +215,7 @@ void TMainForm::ClickSaveImageFile(TObject* /*Sender*/)
 {
     TChildForm* child = ActiveChildForm();
     if (!child) {
-        MessageBoxA(Handle(), "You must have an image open first.", "Sorry", MB_OK);
+        SayNoImage(*this);
         UpdateStatusBar();
         return;
     }

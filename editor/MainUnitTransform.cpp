@@ -1,6 +1,7 @@
 // The main window's resize, rotate and flip commands. Each changes the active image, pushes it as a
 // new undo state, refits the window and refreshes the status bar, in that order.
 #include "MainUnit.h"
+#include "MainUnitMessages.h"
 
 #include "ChildUnit.h"
 #include "TVResize.h"
@@ -27,16 +28,6 @@ public:
     TDrawingSuspended& operator=(const TDrawingSuspended&) = delete;
     ~TDrawingSuspended() { LockWindowUpdate(nullptr); }
 };
-
-void SayNoImage(TMainForm& Form)
-{
-    MessageBoxA(Form.Handle(), "You must have an image open first.", "Sorry", MB_OK);
-}
-
-void SayNoMemory(TMainForm& Form, const std::string& Text)
-{
-    MessageBoxA(Form.Handle(), Text.c_str(), "Sorry", MB_OK);
-}
 
 // The child window's image becomes Image, whose pixels it takes over (drawn by the resampler of a
 // new image, nearest neighbour), and is pushed as a new undo state; then the window is refitted.

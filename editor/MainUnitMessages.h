@@ -1,0 +1,25 @@
+// The boxes the main window's commands show when they cannot do what was asked: one caption, one
+// wording for each reason, owned by the main window.
+#pragma once
+
+#include "MainUnit.h"
+
+#include <string>
+
+// A "Sorry" box with Text and an OK button.
+inline void SaySorry(TMainForm& Form, const std::string& Text)
+{
+    MessageBoxA(Form.Handle(), Text.c_str(), "Sorry", MB_OK);
+}
+
+// The command needs an active image window and there is none.
+inline void SayNoImage(TMainForm& Form)
+{
+    SaySorry(Form, "You must have an image open first.");
+}
+
+// The command ran out of memory before it changed anything; Text says which command.
+inline void SayNoMemory(TMainForm& Form, const std::string& Text)
+{
+    SaySorry(Form, Text);
+}
