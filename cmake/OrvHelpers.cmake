@@ -1,24 +1,14 @@
 # Helpers shared by every folder of the project.
 
-# Adds each immediate sub-folder of DIR that has a CMakeLists.txt, in name order.
-function(orv_add_subdirs dir)
-    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
-         ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
-    list(SORT children)
-    foreach(child ${children})
-        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
-            add_subdirectory(${dir}/${child})
-        endif()
-    endforeach()
-endfunction()
-
 # The folder where test plug-ins land, and its Windows name as the tests see it under wine (drive Z: is /).
 set(ORV_TESTPLUGIN_DIR ${CMAKE_BINARY_DIR}/testplugins)
 string(REPLACE "/" "\\" ORV_TESTPLUGIN_DIR_WIN "Z:${ORV_TESTPLUGIN_DIR}")
 
-if(WIN32 AND NOT TARGET orv_gtest_main)
+if(WIN32)
     add_library(orv_gtest_main STATIC ${CMAKE_CURRENT_LIST_DIR}/gtest_main.cpp)
     target_link_libraries(orv_gtest_main PUBLIC GTest::gtest GTest::gmock)
+    # Plug-ins are loaded by the tests at run time; build them whenever the tests are built.
+    add_custom_target(orv_test_plugins ALL)
 endif()
 
 # orv_add_test(NAME n SOURCES ... [LIBS ...] [RESOURCES ...] [SERIAL] [GUI])
@@ -60,10 +50,6 @@ function(orv_add_test_plugin)
     endif()
     if(P_LIBS)
         target_link_libraries(${P_NAME} PRIVATE ${P_LIBS})
-    endif()
-    # Plug-ins are loaded by the tests at run time; build them whenever the tests are built.
-    if(NOT TARGET orv_test_plugins)
-        add_custom_target(orv_test_plugins ALL)
     endif()
     add_dependencies(orv_test_plugins ${P_NAME})
 endfunction()
