@@ -1,5 +1,7 @@
 #include "PSFilterHost.h"
 
+#include "vcl/Forms.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -538,27 +540,6 @@ bool PSRectInside(const psapi::Rect& A, const psapi::Rect& B)
 bool IsEmptyPSRect(const psapi::Rect& R)
 {
     return R.bottom <= R.top || R.right <= R.left;
-}
-
-// ======================================================================================
-// Paint pump
-// ======================================================================================
-void ProcessPaintMessages()
-{
-    // A window that never validates its area would keep the loop going for ever; stop after a bound.
-    for (int count = 0; count < 10000; ++count) {
-        MSG msg;
-        if (!PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE))
-            return;
-        const BOOL got = GetMessageA(&msg, nullptr, WM_PAINT, WM_PAINT);
-        if (got == -1)
-            return;
-        if (got == 0) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            return;
-        }
-        DispatchMessageA(&msg);
-    }
 }
 
 // ======================================================================================

@@ -224,6 +224,3 @@ psapi::OSErr PI_CALL DisplayPixelsProc(const psapi::PSPixelMap* Source, const ps
 bool IntersectPSRect(const psapi::Rect& A, const psapi::Rect& B, psapi::Rect& Out);
 [[nodiscard]] bool PSRectInside(const psapi::Rect& A, const psapi::Rect& B);
 [[nodiscard]] bool IsEmptyPSRect(const psapi::Rect& R);
-
-// Dispatches the thread's pending paint messages (a WM_QUIT met on the way is posted again).
-void ProcessPaintMessages();

@@ -703,6 +703,24 @@ void TApplication::ProcessMessages()
     }
 }
 
+void ProcessPaintMessages()
+{
+    // A window that never validates its area would keep the loop going for ever; stop after a bound.
+    for (int count = 0; count < 10000; ++count) {
+        MSG msg;
+        if (!PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE))
+            return;
+        const BOOL got = GetMessageA(&msg, nullptr, WM_PAINT, WM_PAINT);
+        if (got == -1)
+            return;
+        if (got == 0) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        DispatchMessageA(&msg);
+    }
+}
+
 bool TApplication::ProcessMessage(MSG& Msg)
 {
     try {

@@ -214,5 +214,9 @@ private:
 extern TApplication* Application;
 extern TScreen* Screen;
 
+// Dispatches the thread's pending paint messages and nothing else, so that windows repaint while a
+// long operation runs without the rest of the queue being handled (a WM_QUIT met is posted again).
+void ProcessPaintMessages();
+
 // Splits a command line by the rules of the C runtime (quotes group, the program name comes first).
 [[nodiscard]] std::vector<std::string> SplitCommandLine(const char* CommandLine);

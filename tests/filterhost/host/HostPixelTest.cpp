@@ -1,5 +1,6 @@
 // Delivery of image areas, write-back, masks, display pixels and the paint pump.
 #include "HostFixture.h"
+#include "vcl/Forms.h"
 
 using namespace psapi;
 
