@@ -159,7 +159,7 @@ struct TVectorTables {
 
 template <class TMap>
 void Convolve(TMap& Dst, const TRect& clip, const TMap& Src, const TAxisTable& hx, const TAxisTable& vy, int xLo,
-              int xHi)
+              int xHi, int yHi)
 {
     using L = TPixelLayout<TMap>;
     constexpr int shift = WeightBits + MidBits;
@@ -169,8 +169,9 @@ void Convolve(TMap& Dst, const TRect& clip, const TMap& Src, const TAxisTable& h
     const bool useVector = MakeVectorTables(L::Channels, hx, vy, xLo, xHi, vector);
 
     // Row-filtered source rows, each in slot row % capacity: the rows one destination row needs
-    // are contiguous and never more than the capacity, so they never evict each other.
-    const int capacity = vy.MaxTaps;
+    // are contiguous and fewer than the capacity, so they never evict each other, nor does the
+    // row after them, filtered together with the last of them.
+    const int capacity = vy.MaxTaps + 1;
     std::vector<int16_t> ring(static_cast<size_t>(capacity) * values);
     std::vector<int> ringRow(static_cast<size_t>(capacity), -1);
     std::vector<int32_t> acc(values);
@@ -179,7 +180,13 @@ void Convolve(TMap& Dst, const TRect& clip, const TMap& Src, const TAxisTable& h
         const size_t slot = static_cast<size_t>(sy % capacity);
         int16_t* out = ring.data() + slot * values;
         if (ringRow[slot] != sy) {
-            if (useVector)
+            const size_t next = static_cast<size_t>((sy + 1) % capacity);
+            if (useVector && sy < yHi && ringRow[next] != sy + 1) {
+                // Two rows share the loads of the weights.
+                GR32Rows::HorzRowPair(L::Row(Src, sy), L::Row(Src, sy + 1), vector.Horz, out,
+                                      ring.data() + next * values, WeightBits - MidBits);
+                ringRow[next] = sy + 1;
+            } else if (useVector)
                 GR32Rows::HorzBytesToShorts(L::Row(Src, sy), vector.Horz, out, WeightBits - MidBits);
             else
                 FilterRow<L::Channels>(L::Row(Src, sy), hx, out);
@@ -238,12 +245,12 @@ void KernelStretch(TMap& Dst, const TRect& DstRect, const TRect& clip, const TMa
                              DstRect.Width() == DstRect.Height() && SrcRect.Left == SrcRect.Top &&
                              SrcRect.Width() == SrcRect.Height() && xLo == yLo && xHi == yHi;
     if (sameMapping) {
-        Convolve(Dst, clip, Src, hx, hx, xLo, xHi);
+        Convolve(Dst, clip, Src, hx, hx, xLo, xHi, yHi);
         return;
     }
     const TAxisTable vy = BuildAxis(clip.Top, clip.Bottom, DstRect.Top, DstRect.Height(), SrcRect.Top,
                                     SrcRect.Height(), yLo, yHi, kernel);
-    Convolve(Dst, clip, Src, hx, vy, xLo, xHi);
+    Convolve(Dst, clip, Src, hx, vy, xLo, xHi, yHi);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "gr32/GR32_RowKernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -149,6 +150,45 @@ bool FitsShortMidValues(const TAxisTaps& vy)
     return std::all_of(vy.Weight.begin(), vy.Weight.end(), [](int32_t w) { return w >= 0 && w <= INT16_MAX; });
 }
 
+// Vertical weights that are all multiples of one power of two 2^e and small once divided by it (as
+// at reductions that divide the image exactly): the vertical sums then fit 16 bits, and
+// (sum * 2^e + half) >> shift is exactly (S + half') >> (shift - e), or S << (e - shift).
+struct TSmallWeights {
+    std::vector<int8_t> Weight;
+    int Shift = 0;
+};
+
+bool MakeSmallWeights(const TAxisTaps& vy, int shift, TSmallWeights& small)
+{
+    if (GR32Rows::ActiveSimdLevel() != GR32Rows::TSimdLevel::Avx2)
+        return false;
+    int e = WeightBits;
+    for (int32_t w : vy.Weight) {
+        if (w < 0)
+            return false;
+        if (w > 0)
+            e = std::min(e, std::countr_zero(static_cast<uint32_t>(w)));
+    }
+    small.Weight.resize(vy.Weight.size());
+    for (size_t i = 0; i < vy.First.size(); ++i) {
+        int32_t sum = 0;
+        for (int t = vy.First[i]; t < vy.First[i] + vy.Count[i]; ++t) {
+            const int32_t w = vy.Weight[static_cast<size_t>(t)] >> e;
+            if (w > INT8_MAX)
+                return false;
+            small.Weight[static_cast<size_t>(t)] = static_cast<int8_t>(w);
+            sum += w;
+        }
+        if (vy.Count[i] > 128 || sum * 255 > INT16_MAX)
+            return false;
+    }
+    small.Shift = shift - e;
+    return true;
+}
+
+// The exponent of a power of two, or -1.
+int Log2Exact(int v) { return v > 0 && std::has_single_bit(static_cast<unsigned>(v)) ? std::countr_zero(static_cast<unsigned>(v)) : -1; }
+
 }  // namespace
 
 TRect ClipDestination(const TBitmap32& Dst, const TRect& DstRect, const TRect& DstClip, const TBitmap32& Src,
@@ -201,6 +241,8 @@ void StretchSeparable(TBitmap32& Dst, const TRect& DstRect, const TRect& DstClip
     if (GR32Rows::ActiveSimdLevel() != GR32Rows::TSimdLevel::Plain && FitsShortMidValues(vy) &&
         PackHorizontal(hx, colFrom, cols, packed)) {
         const std::vector<int16_t> vWeight(vy.Weight.begin(), vy.Weight.end());
+        TSmallWeights small;
+        const bool smallWeights = MakeSmallWeights(vy, vShift, small);
         std::vector<int16_t> mid(static_cast<size_t>(cols) * 4);
         std::vector<const uint8_t*> rows;
         for (int y = clip.Top; y < clip.Bottom; ++y) {
@@ -208,8 +250,12 @@ void StretchSeparable(TBitmap32& Dst, const TRect& DstRect, const TRect& DstClip
             rows.clear();
             for (int t = 0; t < vy.Count[vi]; ++t)
                 rows.push_back(reinterpret_cast<const uint8_t*>(Src.ScanLine(vy.Index[vy.First[vi] + t]) + colFrom));
-            GR32Rows::VertBytesToShorts(rows.data(), vWeight.data() + vy.First[vi], vy.Count[vi], mid.size(),
-                                        mid.data(), vShift);
+            if (smallWeights)
+                GR32Rows::VertSmallWeights(rows.data(), small.Weight.data() + vy.First[vi], vy.Count[vi], mid.size(),
+                                           mid.data(), small.Shift);
+            else
+                GR32Rows::VertBytesToShorts(rows.data(), vWeight.data() + vy.First[vi], vy.Count[vi], mid.size(),
+                                            mid.data(), vShift);
             GR32Rows::HorzShortsToBytes(mid.data(), packed, reinterpret_cast<uint8_t*>(Dst.ScanLine(y) + clip.Left),
                                         WeightBits + MidBits);
         }
@@ -345,6 +391,11 @@ void TDraftResampler::Resample(TBitmap32& Dst, const TRect& DstRect, const TRect
             from[i] = colBox[i].first - colFrom;
             to[i] = colBox[i].second - colFrom;
         }
+        // Boxes of one power-of-two width side by side: whole rows of them at once (level Avx2).
+        const int boxWidth = colBox.front().second - colBox.front().first;
+        bool uniform = GR32Rows::ActiveSimdLevel() == GR32Rows::TSimdLevel::Avx2 && Log2Exact(boxWidth) >= 0;
+        for (size_t i = 0; i < colBox.size() && uniform; ++i)
+            uniform = from[i] == static_cast<int>(i) * boxWidth && to[i] == from[i] + boxWidth;
         std::vector<int> area(colBox.size());
         std::vector<float> inverse(colBox.size());
         int areaRows = 0;  // the box height that area and inverse are made for
@@ -355,6 +406,16 @@ void TDraftResampler::Resample(TBitmap32& Dst, const TRect& DstRect, const TRect
             if (y1 - y0 > 257 || static_cast<int64_t>(y1 - y0) * widest > GR32Rows::MaxBoxArea) {
                 done = false;  // boxes too large for the vector kernels: the plain loops below
                 break;
+            }
+            const int areaShift = Log2Exact((y1 - y0) * boxWidth);
+            if (uniform && areaShift >= 0 && areaShift <= 8) {
+                rows.clear();
+                for (int sy = y0; sy < y1; ++sy)
+                    rows.push_back(reinterpret_cast<const uint8_t*>(Src.ScanLine(sy) + colFrom));
+                GR32Rows::AddRows(rows.data(), y1 - y0, sums16.size(), sums16.data());
+                GR32Rows::BoxAveragesUniform(sums16.data(), Log2Exact(boxWidth), areaShift, colBox.size(),
+                                             Dst.ScanLine(y) + clip.Left);
+                continue;
             }
             if (y1 - y0 != areaRows) {
                 areaRows = y1 - y0;

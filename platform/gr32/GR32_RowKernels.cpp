@@ -151,26 +151,21 @@ inline __m128i RoundShift(__m128i v, int shift)
     return _mm_sra_epi32(_mm_add_epi32(v, _mm_set1_epi32(1 << (shift - 1))), _mm_cvtsi32_si128(shift));
 }
 
-void HorzBytesToShortsSse2(const uint8_t* in, const TPackedTaps& taps, int16_t* out, int shift)
+// Four channel sums stored as 16-bit values or as bytes, saturated.
+inline void StoreFour(int16_t* out, __m128i s) { _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(s, s)); }
+inline void StoreFour(uint8_t* out, __m128i s)
 {
-    const size_t n = taps.Start.size();
-    const int16_t* w = taps.Weight.data();
-    for (size_t x = 0; x < n; ++x, w += taps.Taps * 4) {
-        const __m128i s = RoundShift(HorzSumSse2(in + static_cast<size_t>(taps.Start[x]) * 4, w, taps.Taps), shift);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x * 4), _mm_packs_epi32(s, s));
-    }
+    const int v = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(s, s), _mm_setzero_si128()));
+    std::memcpy(out, &v, 4);
 }
 
-void HorzShortsToBytesSse2(const int16_t* in, const TPackedTaps& taps, uint8_t* out, int shift)
+template <class In, class Out>
+void HorzSse2(const In* in, const TPackedTaps& taps, Out* out, int shift)
 {
     const size_t n = taps.Start.size();
     const int16_t* w = taps.Weight.data();
-    for (size_t x = 0; x < n; ++x, w += taps.Taps * 4) {
-        const __m128i s = RoundShift(HorzSumSse2(in + static_cast<size_t>(taps.Start[x]) * 4, w, taps.Taps), shift);
-        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(s, s), _mm_setzero_si128());
-        const int v = _mm_cvtsi128_si32(packed);
-        std::memcpy(out + x * 4, &v, 4);
-    }
+    for (size_t x = 0; x < n; ++x, w += taps.Taps * 4)
+        StoreFour(out + x * 4, RoundShift(HorzSumSse2(in + static_cast<size_t>(taps.Start[x]) * 4, w, taps.Taps), shift));
 }
 
 // Eight values of a row as 16-bit values.
@@ -198,7 +193,7 @@ inline __m128i VertEightSse2(const In* const* rows, const int32_t* pairs, int co
 }
 
 // Columns [i, n) of the rows.
-void VertBytesToShortsSse2(const uint8_t* const* rows, const int16_t* w, const int32_t* pairs, int count, size_t i,
+void VertSse2(const uint8_t* const* rows, const int16_t* w, const int32_t* pairs, int count, size_t i,
                            size_t n, int16_t* out, int shift)
 {
     for (; i + 8 <= n; i += 8)
@@ -211,7 +206,7 @@ void VertBytesToShortsSse2(const uint8_t* const* rows, const int16_t* w, const i
     }
 }
 
-void VertShortsToBytesSse2(const int16_t* const* rows, const int16_t* w, const int32_t* pairs, int count, size_t i,
+void VertSse2(const int16_t* const* rows, const int16_t* w, const int32_t* pairs, int count, size_t i,
                            size_t n, uint8_t* out, int shift)
 {
     for (; i + 8 <= n; i += 8) {
@@ -426,55 +421,57 @@ inline __m256i FourPixels(const int16_t* p)
     return _mm256_unpacklo_epi16(v, _mm256_bsrli_epi128(v, 8));
 }
 
+// Two outputs at once, four channel sums each: A and B are their runs (in one row or in two), WA and
+// WB their weights (the same ones for two rows).
 template <class In>
-inline __m128i HorzSumAvx2(const In* in, const int16_t* w, int taps)
+inline void HorzTwoAvx2(const In* a, const In* b, const int16_t* wa, const int16_t* wb, int taps, int shift,
+                        __m128i& sa, __m128i& sb)
 {
-    __m256i acc = _mm256_setzero_si256();
-    for (int t = 0; t < taps; t += 4, in += 16, w += 16)
-        acc = _mm256_add_epi32(acc,
-                               _mm256_madd_epi16(FourPixels(in), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w))));
-    return _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+    __m256i accA = _mm256_setzero_si256();
+    __m256i accB = _mm256_setzero_si256();
+    for (int k = 0; k < taps * 4; k += 16) {
+        const __m256i weightA = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wa + k));
+        const __m256i weightB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wb + k));
+        accA = _mm256_add_epi32(accA, _mm256_madd_epi16(FourPixels(a + k), weightA));
+        accB = _mm256_add_epi32(accB, _mm256_madd_epi16(FourPixels(b + k), weightB));
+    }
+    sa = RoundShift(_mm_add_epi32(_mm256_castsi256_si128(accA), _mm256_extracti128_si256(accA, 1)), shift);
+    sb = RoundShift(_mm_add_epi32(_mm256_castsi256_si128(accB), _mm256_extracti128_si256(accB, 1)), shift);
 }
 
-inline __m128i RoundShift128(__m128i v, int shift)
-{
-    return _mm_sra_epi32(_mm_add_epi32(v, _mm_set1_epi32(1 << (shift - 1))), _mm_cvtsi32_si128(shift));
-}
-
-void HorzBytesToShortsAvx2(const uint8_t* in, const TPackedTaps& taps, int16_t* out, int shift)
+// Along one row, two outputs at a time (the last one twice when their number is odd).
+template <class In, class Out>
+void HorzAvx2(const In* in, const TPackedTaps& taps, Out* out, int shift)
 {
     const size_t n = taps.Start.size();
-    const int16_t* w = taps.Weight.data();
-    size_t x = 0;
-    for (; x + 2 <= n; x += 2, w += taps.Taps * 8) {
-        const __m128i s0 = RoundShift128(HorzSumAvx2(in + static_cast<size_t>(taps.Start[x]) * 4, w, taps.Taps), shift);
-        const __m128i s1 = RoundShift128(
-            HorzSumAvx2(in + static_cast<size_t>(taps.Start[x + 1]) * 4, w + taps.Taps * 4, taps.Taps), shift);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4), _mm_packs_epi32(s0, s1));
-    }
-    for (; x < n; ++x, w += taps.Taps * 4) {
-        const __m128i s = RoundShift128(HorzSumAvx2(in + static_cast<size_t>(taps.Start[x]) * 4, w, taps.Taps), shift);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x * 4), _mm_packs_epi32(s, s));
+    const auto step = static_cast<size_t>(taps.Taps) * 4;
+    for (size_t x = 0; x < n; x += 2) {
+        const size_t y = std::min(x + 1, n - 1);
+        __m128i sx;
+        __m128i sy;
+        HorzTwoAvx2(in + static_cast<size_t>(taps.Start[x]) * 4, in + static_cast<size_t>(taps.Start[y]) * 4,
+                    taps.Weight.data() + x * step, taps.Weight.data() + y * step, taps.Taps, shift, sx, sy);
+        StoreFour(out + x * 4, sx);
+        if (y > x)
+            StoreFour(out + y * 4, sy);
     }
     _mm256_zeroupper();  // no penalty for the SSE code that runs next
 }
 
-void HorzShortsToBytesAvx2(const int16_t* in, const TPackedTaps& taps, uint8_t* out, int shift)
+// Along two rows with the same taps: the weights are loaded once for both.
+void HorzRowPairAvx2(const uint8_t* in0, const uint8_t* in1, const TPackedTaps& taps, int16_t* out0, int16_t* out1,
+                     int shift)
 {
     const size_t n = taps.Start.size();
-    const int16_t* w = taps.Weight.data();
-    size_t x = 0;
-    for (; x + 2 <= n; x += 2, w += taps.Taps * 8) {
-        const __m128i s0 = RoundShift128(HorzSumAvx2(in + static_cast<size_t>(taps.Start[x]) * 4, w, taps.Taps), shift);
-        const __m128i s1 = RoundShift128(
-            HorzSumAvx2(in + static_cast<size_t>(taps.Start[x + 1]) * 4, w + taps.Taps * 4, taps.Taps), shift);
-        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(s0, s1), _mm_setzero_si128());
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x * 4), packed);
-    }
-    for (; x < n; ++x, w += taps.Taps * 4) {
-        const __m128i s = RoundShift128(HorzSumAvx2(in + static_cast<size_t>(taps.Start[x]) * 4, w, taps.Taps), shift);
-        const int v = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(s, s), _mm_setzero_si128()));
-        std::memcpy(out + x * 4, &v, 4);
+    const auto step = static_cast<size_t>(taps.Taps) * 4;
+    for (size_t x = 0; x < n; ++x) {
+        const auto at = static_cast<size_t>(taps.Start[x]) * 4;
+        const int16_t* w = taps.Weight.data() + x * step;
+        __m128i s0;
+        __m128i s1;
+        HorzTwoAvx2(in0 + at, in1 + at, w, w, taps.Taps, shift, s0, s1);
+        StoreFour(out0 + x * 4, s0);
+        StoreFour(out1 + x * 4, s1);
     }
     _mm256_zeroupper();  // no penalty for the SSE code that runs next
 }
@@ -522,7 +519,7 @@ inline void VertBlocksAvx2(const In* const* rows, const int32_t* pairs, int coun
         result[k] = _mm256_packs_epi32(RoundShift256(lo[k], shift), RoundShift256(hi[k], shift));
 }
 
-void VertBytesToShortsAvx2(const uint8_t* const* rows, const int16_t* w, const int32_t* pairs, int count, size_t n,
+void VertAvx2(const uint8_t* const* rows, const int16_t* w, const int32_t* pairs, int count, size_t n,
                            int16_t* out, int shift)
 {
     size_t i = 0;
@@ -538,10 +535,10 @@ void VertBytesToShortsAvx2(const uint8_t* const* rows, const int16_t* w, const i
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v[0]);
     }
     _mm256_zeroupper();  // no penalty for the SSE code that runs next
-    VertBytesToShortsSse2(rows, w, pairs, count, i, n, out, shift);
+    VertSse2(rows, w, pairs, count, i, n, out, shift);
 }
 
-void VertShortsToBytesAvx2(const int16_t* const* rows, const int16_t* w, const int32_t* pairs, int count, size_t n,
+void VertAvx2(const int16_t* const* rows, const int16_t* w, const int32_t* pairs, int count, size_t n,
                            uint8_t* out, int shift)
 {
     size_t i = 0;
@@ -561,7 +558,7 @@ void VertShortsToBytesAvx2(const int16_t* const* rows, const int16_t* w, const i
         store(i, v[0], v[1]);
     }
     _mm256_zeroupper();  // no penalty for the SSE code that runs next
-    VertShortsToBytesSse2(rows, w, pairs, count, i, n, out, shift);
+    VertSse2(rows, w, pairs, count, i, n, out, shift);
 }
 
 void AddRowsAvx2(const uint8_t* const* rows, int count, size_t n, uint16_t* sums)
@@ -582,6 +579,116 @@ void AddRowsAvx2(const uint8_t* const* rows, int count, size_t n, uint16_t* sums
     AddRowsSse2(rows, count, i, n, sums);
 }
 
+// Column sums of Count rows of bytes with small weights (pmaddubsw: a pixel pair times a weight
+// pair into 16 bits), 32 columns a block, Blocks blocks per pass over the rows. Within each 128-bit
+// lane the byte unpacks split the columns 0-7 and 8-15; the lane permutes put them back in order.
+template <int Blocks>
+inline void VertSmallBlocksAvx2(const uint8_t* const* rows, const int16_t* pairs, int count, size_t i, int shift,
+                                int16_t* out)
+{
+    __m256i lo[Blocks];
+    __m256i hi[Blocks];
+    for (int k = 0; k < Blocks; ++k)
+        lo[k] = hi[k] = _mm256_setzero_si256();
+    for (int t = 0; t < count; t += 2) {
+        const uint8_t* ra = rows[t] + i;
+        const uint8_t* rb = t + 1 < count ? rows[t + 1] + i : nullptr;
+        _mm_prefetch(reinterpret_cast<const char*>(ra) + 1024, _MM_HINT_T0);
+        if (rb)
+            _mm_prefetch(reinterpret_cast<const char*>(rb) + 1024, _MM_HINT_T0);
+        const __m256i pair = _mm256_set1_epi16(pairs[t / 2]);
+        for (int k = 0; k < Blocks; ++k) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ra + 32 * k));
+            const __m256i b = rb ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rb + 32 * k)) : _mm256_setzero_si256();
+            lo[k] = _mm256_add_epi16(lo[k], _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), pair));
+            hi[k] = _mm256_add_epi16(hi[k], _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), pair));
+        }
+    }
+    // The sums are below 2^15 and the rounded ones below 2^16: logical shifts on 16 bits are exact.
+    const __m128i count128 = _mm_cvtsi32_si128(shift > 0 ? shift : -shift);
+    const __m256i round = _mm256_set1_epi16(static_cast<int16_t>(shift > 0 ? 1 << (shift - 1) : 0));
+    for (int k = 0; k < Blocks; ++k) {
+        __m256i l = lo[k];
+        __m256i h = hi[k];
+        if (shift > 0) {
+            l = _mm256_srl_epi16(_mm256_add_epi16(l, round), count128);
+            h = _mm256_srl_epi16(_mm256_add_epi16(h, round), count128);
+        } else {
+            l = _mm256_sll_epi16(l, count128);
+            h = _mm256_sll_epi16(h, count128);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 32 * k), _mm256_permute2x128_si256(l, h, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 32 * k + 16), _mm256_permute2x128_si256(l, h, 0x31));
+    }
+}
+
+void VertSmallWeightsAvx2(const uint8_t* const* rows, const int8_t* w, int count, size_t n, int16_t* out, int shift)
+{
+    int16_t pairs[64];
+    for (int t = 0; t < count; t += 2) {
+        const auto lo = static_cast<uint8_t>(w[t]);
+        const auto hi = static_cast<uint8_t>(t + 1 < count ? w[t + 1] : 0);
+        pairs[t / 2] = static_cast<int16_t>(lo | (hi << 8));
+    }
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64)
+        VertSmallBlocksAvx2<2>(rows, pairs, count, i, shift, out);
+    for (; i + 32 <= n; i += 32)
+        VertSmallBlocksAvx2<1>(rows, pairs, count, i, shift, out);
+    _mm256_zeroupper();  // no penalty for the SSE code that runs next
+    for (; i < n; ++i) {
+        int32_t sum = 0;
+        for (int t = 0; t < count; ++t)
+            sum += w[t] * rows[t][i];
+        out[i] = static_cast<int16_t>(shift > 0 ? (sum + (1 << (shift - 1))) >> shift : sum << -shift);
+    }
+}
+
+// Sums of neighbouring columns two by two, in place: columns (4 16-bit values each) 2j and 2j+1
+// into column j.
+void AddColumnPairsAvx2(uint16_t* sums, size_t columns)
+{
+    size_t j = 0;
+    for (; 2 * j + 8 <= columns; j += 4) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + 8 * j));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + 8 * j + 16));
+        // Columns as 64-bit elements: a = 0 1 | 2 3, b = 4 5 | 6 7.
+        const __m256i even = _mm256_unpacklo_epi64(a, b);  // 0 4 | 2 6
+        const __m256i odd = _mm256_unpackhi_epi64(a, b);   // 1 5 | 3 7
+        const __m256i pairSums = _mm256_permute4x64_epi64(_mm256_add_epi16(even, odd), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 4 * j), pairSums);
+    }
+    for (; 2 * j + 1 < columns; ++j)
+        for (size_t c = 0; c < 4; ++c)
+            sums[4 * j + c] = static_cast<uint16_t>(sums[8 * j + c] + sums[8 * j + 4 + c]);
+}
+
+void BoxAveragesUniformAvx2(uint16_t* sums, int widthShift, int areaShift, size_t n, uint32_t* out)
+{
+    for (int level = widthShift; level > 0; --level)
+        AddColumnPairsAvx2(sums, n << level);
+    const __m128i count = _mm_cvtsi32_si128(areaShift);
+    const __m256i round = _mm256_set1_epi16(static_cast<int16_t>(areaShift > 0 ? 1 << (areaShift - 1) : 0));
+    auto averages = [&](size_t at) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + 4 * at));
+        return _mm256_srl_epi16(_mm256_add_epi16(v, round), count);
+    };
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(averages(i), averages(i + 4)), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bytes);
+    }
+    _mm256_zeroupper();  // no penalty for the SSE code that runs next
+    for (; i < n; ++i) {
+        uint32_t p = 0;
+        for (int c = 0; c < 4; ++c) {
+            const uint32_t sum = sums[4 * i + static_cast<size_t>(c)];
+            p |= ((sum + (areaShift > 0 ? 1u << (areaShift - 1) : 0u)) >> areaShift) << (8 * c);
+        }
+        out[i] = p;
+    }
+}
+
 }  // namespace
 
 #pragma GCC pop_options
@@ -590,46 +697,52 @@ void AddRowsAvx2(const uint8_t* const* rows, int count, size_t n, uint16_t* sums
 
 // ---- dispatch: callers reach these only at level Sse2 or above --------------------------------
 
-void HorzBytesToShorts(const uint8_t* In, const TPackedTaps& Taps, int16_t* Out, int Shift)
+namespace {
+
+// Both ways between bytes and 16-bit values.
+template <class In, class Out>
+void Horz(const In* in, const TPackedTaps& taps, Out* out, int shift)
 {
 #ifdef ORV_X86
     if (ActiveSimdLevel() == TSimdLevel::Avx2)
-        HorzBytesToShortsAvx2(In, Taps, Out, Shift);
+        HorzAvx2(in, taps, out, shift);
     else
-        HorzBytesToShortsSse2(In, Taps, Out, Shift);
+        HorzSse2(in, taps, out, shift);
 #endif
+}
+
+template <class In, class Out>
+void Vert(const In* const* rows, const int16_t* w, int count, size_t n, Out* out, int shift)
+{
+#ifdef ORV_X86
+    const TWeightPairs pairs(w, count);
+    if (ActiveSimdLevel() == TSimdLevel::Avx2)
+        VertAvx2(rows, w, pairs.Data(), count, n, out, shift);
+    else
+        VertSse2(rows, w, pairs.Data(), count, 0, n, out, shift);
+#endif
+}
+
+}  // namespace
+
+void HorzBytesToShorts(const uint8_t* In, const TPackedTaps& Taps, int16_t* Out, int Shift)
+{
+    Horz(In, Taps, Out, Shift);
 }
 
 void HorzShortsToBytes(const int16_t* In, const TPackedTaps& Taps, uint8_t* Out, int Shift)
 {
-#ifdef ORV_X86
-    if (ActiveSimdLevel() == TSimdLevel::Avx2)
-        HorzShortsToBytesAvx2(In, Taps, Out, Shift);
-    else
-        HorzShortsToBytesSse2(In, Taps, Out, Shift);
-#endif
+    Horz(In, Taps, Out, Shift);
 }
 
 void VertBytesToShorts(const uint8_t* const* Rows, const int16_t* W, int Count, size_t N, int16_t* Out, int Shift)
 {
-#ifdef ORV_X86
-    const TWeightPairs pairs(W, Count);
-    if (ActiveSimdLevel() == TSimdLevel::Avx2)
-        VertBytesToShortsAvx2(Rows, W, pairs.Data(), Count, N, Out, Shift);
-    else
-        VertBytesToShortsSse2(Rows, W, pairs.Data(), Count, 0, N, Out, Shift);
-#endif
+    Vert(Rows, W, Count, N, Out, Shift);
 }
 
 void VertShortsToBytes(const int16_t* const* Rows, const int16_t* W, int Count, size_t N, uint8_t* Out, int Shift)
 {
-#ifdef ORV_X86
-    const TWeightPairs pairs(W, Count);
-    if (ActiveSimdLevel() == TSimdLevel::Avx2)
-        VertShortsToBytesAvx2(Rows, W, pairs.Data(), Count, N, Out, Shift);
-    else
-        VertShortsToBytesSse2(Rows, W, pairs.Data(), Count, 0, N, Out, Shift);
-#endif
+    Vert(Rows, W, Count, N, Out, Shift);
 }
 
 void AddRows(const uint8_t* const* Rows, int Count, size_t N, uint16_t* Sums)
@@ -674,6 +787,33 @@ void BoxAverages(const uint16_t* Sums, const int* From, const int* To, const int
     }
 #endif
     (void)Sums, (void)From, (void)To, (void)Area, (void)Inverse, (void)N, (void)Out;
+}
+
+void HorzRowPair(const uint8_t* In0, const uint8_t* In1, const TPackedTaps& Taps, int16_t* Out0, int16_t* Out1,
+                 int Shift)
+{
+#ifdef ORV_X86
+    if (ActiveSimdLevel() == TSimdLevel::Avx2) {
+        HorzRowPairAvx2(In0, In1, Taps, Out0, Out1, Shift);
+        return;
+    }
+#endif
+    HorzBytesToShorts(In0, Taps, Out0, Shift);
+    HorzBytesToShorts(In1, Taps, Out1, Shift);
+}
+
+void VertSmallWeights(const uint8_t* const* Rows, const int8_t* W, int Count, size_t N, int16_t* Out, int Shift)
+{
+#ifdef ORV_X86
+    VertSmallWeightsAvx2(Rows, W, Count, N, Out, Shift);
+#endif
+}
+
+void BoxAveragesUniform(uint16_t* Sums, int WidthShift, int AreaShift, size_t N, uint32_t* Out)
+{
+#ifdef ORV_X86
+    BoxAveragesUniformAvx2(Sums, WidthShift, AreaShift, N, Out);
+#endif
 }
 
 }  // namespace GR32Rows

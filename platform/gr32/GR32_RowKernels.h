@@ -44,11 +44,19 @@ bool PackTaps(const std::vector<int>& Start, const std::vector<int>& Count, cons
 // channels: (sum + half) >> Shift, saturated to 16 bits or clamped to bytes.
 void HorzBytesToShorts(const uint8_t* In, const TPackedTaps& Taps, int16_t* Out, int Shift);
 void HorzShortsToBytes(const int16_t* In, const TPackedTaps& Taps, uint8_t* Out, int Shift);
+// Two rows of bytes at once, sharing the loads of the weights.
+void HorzRowPair(const uint8_t* In0, const uint8_t* In1, const TPackedTaps& Taps, int16_t* Out0, int16_t* Out1,
+                 int Shift);
 
 // Down the columns of Count rows (weights W, 16-bit) into N values: (sum + half) >> Shift,
 // saturated to 16 bits or clamped to bytes.
 void VertBytesToShorts(const uint8_t* const* Rows, const int16_t* W, int Count, size_t N, int16_t* Out, int Shift);
 void VertShortsToBytes(const int16_t* const* Rows, const int16_t* W, int Count, size_t N, uint8_t* Out, int Shift);
+
+// Level Avx2 only: down the columns of Count rows of bytes with weights W of 0..127 whose sum times
+// 255 stays below 2^15: the sum S in 16 bits, then (S + half) >> Shift, or S << -Shift when Shift
+// is not positive (no more than 16 bits).
+void VertSmallWeights(const uint8_t* const* Rows, const int8_t* W, int Count, size_t N, int16_t* Out, int Shift);
 
 // Column sums of Count rows of N bytes into Sums (16 bits: at most 257 rows).
 void AddRows(const uint8_t* const* Rows, int Count, size_t N, uint16_t* Sums);
@@ -58,6 +66,11 @@ void AddRows(const uint8_t* const* Rows, int Count, size_t N, uint16_t* Sums);
 constexpr int MaxBoxArea = 32768;
 void BoxAverages(const uint16_t* Sums, const int* From, const int* To, const int* Area, const float* Inverse, size_t N,
                  uint32_t* Out);
+
+// Level Avx2 only: box averages over boxes of 2^WidthShift columns side by side from the start of
+// Sums (N boxes), each of an area of 2^AreaShift (at most 256) pixels: (sum + half) >> AreaShift.
+// Sums is overwritten.
+void BoxAveragesUniform(uint16_t* Sums, int WidthShift, int AreaShift, size_t N, uint32_t* Out);
 
 // Quarter turn of a W x H block of pixels into an H x W block (rows of the result H pixels long):
 // clockwise (x, y) -> (H-1-y, x), else (x, y) -> (y, W-1-x).
