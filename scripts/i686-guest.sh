@@ -131,12 +131,12 @@ guests=${ORV_I686_GUESTS:-$(( cpus_total / 2 > 2 ? cpus_total / 2 : 2 ))}
 cpus=${ORV_I686_CPUS:-$(( cpus_total / guests ))}
 (( cpus < 2 )) && cpus=2
 
-# Longest first, each to the guest with the least work so far. Durations are those of the last guest
-# run (kept in the cache) or else of the x86_64 run of the same tests (CTest keeps them as
-# "name runs seconds"); a program without one counts as the average.
+# Longest first, each to the guest with the least work so far. Durations ("name runs seconds", as CTest
+# keeps them) are those of the last guest run, kept in the cache, or else those of a typical run that
+# come with these scripts; a program without one counts as the average.
 times=$ORV_CACHE/i686-test-seconds
-costs=$ORV_ROOT/build/x86_64/Testing/Temporary/CTestCostData.txt
-if [ -s "$times" ]; then costs=$times; elif [ ! -f "$costs" ]; then costs=/dev/null; fi
+costs=$guest_src/test-seconds
+[ -s "$times" ] && costs=$times
 average=$(awk '$1 == "---" {exit} NF == 3 {sum += $3; n++} END {print n ? sum / n : 1}' "$costs")
 declare -A load=()
 for ((g = 0; g < guests; g++)); do load[$g]=0; : >"$disk/lists/$g"; done
