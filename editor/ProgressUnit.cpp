@@ -42,18 +42,6 @@ void TProgressForm::CreateParams(TCreateParams& Params)
     Params.Style = (Params.Style & ~static_cast<DWORD>(WS_CAPTION)) | WS_POPUP;
 }
 
-LRESULT TProgressForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
-{
-    if (Msg == WM_ERASEBKGND) {
-        RECT client;
-        GetClientRect(FHandle, &client);
-        UniqueBrush back(CreateSolidBrush(ColorToRGB(Color())));
-        FillRect(reinterpret_cast<HDC>(WParam), &client, back.get());
-        return 1;
-    }
-    return TForm::WndProc(Msg, WParam, LParam);
-}
-
 void TProgressForm::FormCreate(TObject* /*Sender*/)
 {
     SetLeft((Screen->Width() - Width()) / 2);

@@ -23,8 +23,6 @@ public:
 protected:
     // A pop-up window without caption bar.
     void CreateParams(TCreateParams& Params) override;
-    // Fills the background (border and the gap between label and bar) with the form's colour.
-    LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
 };
 
 // The one progress window, created hidden at start-up.

@@ -36,6 +36,23 @@ void AssignOrFail(std::vector<T>& v, size_t n, T value)
     }
 }
 
+// Gives a grid of pixels a new size, cleared to zero (no pixels at all when the area is 0); the
+// same size keeps the pixels as they are.
+template <class T>
+void ResizeGrid(std::vector<T>& bits, int& gridWidth, int& gridHeight, int width, int height)
+{
+    const size_t area = CheckedArea(width, height, sizeof(T));
+    if (width == gridWidth && height == gridHeight)
+        return;
+    if (area == 0) {
+        width = 0;
+        height = 0;
+    }
+    AssignOrFail(bits, area, T(0));
+    gridWidth = width;
+    gridHeight = height;
+}
+
 #ifdef _WIN32
 BITMAPINFO TopDownInfo(int width, int height)
 {
@@ -68,16 +85,7 @@ TBitmap32& TBitmap32::operator=(const TBitmap32& other)
 
 void TBitmap32::SetSize(int width, int height)
 {
-    const size_t area = CheckedArea(width, height, sizeof(TColor32));
-    if (width == FWidth && height == FHeight)
-        return;
-    if (area == 0) {
-        width = 0;
-        height = 0;
-    }
-    AssignOrFail(FBits, area, decltype(FBits)::value_type(0));
-    FWidth = width;
-    FHeight = height;
+    ResizeGrid(FBits, FWidth, FHeight, width, height);
 }
 
 void TBitmap32::Assign(const TBitmap32& src)
@@ -159,16 +167,7 @@ void TBitmap32::DrawTo(HDC dc, const TRect& dst, const TRect& src) const
 
 void TByteMap::SetSize(int width, int height)
 {
-    const size_t area = CheckedArea(width, height, sizeof(uint8_t));
-    if (width == FWidth && height == FHeight)
-        return;
-    if (area == 0) {
-        width = 0;
-        height = 0;
-    }
-    AssignOrFail(FBits, area, decltype(FBits)::value_type(0));
-    FWidth = width;
-    FHeight = height;
+    ResizeGrid(FBits, FWidth, FHeight, width, height);
 }
 
 void TByteMap::Clear(uint8_t v)

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-TCheckListBox::TCheckListBox(TComponent* AOwner) : TControl(AOwner)
+TCheckListBox::TCheckListBox(TComponent* AOwner) : TControl(AOwner, 121, 97)
 {
-    FWidth = 121;
-    FHeight = 97;
     SetColor(clWindow);
 }
 

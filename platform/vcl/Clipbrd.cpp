@@ -1,13 +1,13 @@
 #include "vcl/Clipbrd.h"
 
 #include "sysutils/CheckedSize.h"
+#include "vcl/VclInternal.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 
-HINSTANCE VclInstance();
 
 // ---- TBitmap -----------------------------------------------------------------------------------
 

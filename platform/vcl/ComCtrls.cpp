@@ -66,11 +66,7 @@ void TStatusBar::ApplyPanels()
 
 // ---- TUpDown -----------------------------------------------------------------------------------
 
-TUpDown::TUpDown(TComponent* AOwner) : TControl(AOwner)
-{
-    FWidth = 15;
-    FHeight = 21;
-}
+TUpDown::TUpDown(TComponent* AOwner) : TControl(AOwner, 15, 21) {}
 
 void TUpDown::CreateParams(TCreateParams& Params)
 {
@@ -132,11 +128,7 @@ bool TUpDown::Notification(NMHDR* Header, LRESULT& Result)
 
 // ---- TProgressBar ------------------------------------------------------------------------------
 
-TProgressBar::TProgressBar(TComponent* AOwner) : TControl(AOwner)
-{
-    FWidth = 150;
-    FHeight = 17;
-}
+TProgressBar::TProgressBar(TComponent* AOwner) : TControl(AOwner, 150, 17) {}
 
 void TProgressBar::CreateParams(TCreateParams& Params)
 {

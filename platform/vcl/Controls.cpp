@@ -3,6 +3,7 @@
 #include "sysutils/CheckedSize.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
+#include "vcl/VclInternal.h"
 
 #include <algorithm>
 
@@ -70,6 +71,8 @@ LRESULT CALLBACK VclWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
 // ---- TControl ----------------------------------------------------------------------------------
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
+
+TControl::TControl(TComponent* AOwner, int AWidth, int AHeight) : TComponent(AOwner), FWidth(AWidth), FHeight(AHeight) {}
 
 TControl::~TControl()
 {
@@ -482,6 +485,14 @@ bool TControl::DoKeyDown(WORD& Key, TShiftState Shift)
     return Key == 0;
 }
 
+void TControl::FillBackground(HDC dc)
+{
+    RECT client;
+    GetClientRect(FHandle, &client);
+    UniqueBrush back(CreateSolidBrush(ColorToRGB(Color())));
+    FillRect(dc, &client, back.get());
+}
+
 LRESULT TControl::DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam)
 {
     if (FDefWndProc)
@@ -553,10 +564,7 @@ LRESULT TControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
         // Windows of our own classes have no class brush: without this, what no child covers
         // keeps whatever was on the screen before.
         if (!FDefWndProc && FDefKind != dkFrame) {
-            RECT client;
-            GetClientRect(FHandle, &client);
-            UniqueBrush back(CreateSolidBrush(ColorToRGB(Color())));
-            FillRect(reinterpret_cast<HDC>(WParam), &client, back.get());
+            FillBackground(reinterpret_cast<HDC>(WParam));
             return 1;
         }
         break;
@@ -687,8 +695,7 @@ LRESULT TCustomControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
             UniqueBitmap bmp(CreateCompatibleBitmap(dc, client.right, client.bottom));
             {
                 TSelectObject selBmp(mem, bmp.get());
-                UniqueBrush back(CreateSolidBrush(ColorToRGB(Color())));
-                FillRect(mem, &client, back.get());
+                FillBackground(mem);
                 TSelectObject selFont(mem, EffectiveFont());
                 SetBkMode(mem, TRANSPARENT);
                 Paint(mem, ps.rcPaint);

@@ -148,6 +148,8 @@ public:
     void Realign();
 
 protected:
+    // A control that starts with this size.
+    TControl(TComponent* AOwner, int AWidth, int AHeight);
     virtual void CreateParams(TCreateParams& Params);
     virtual void CreateWnd();
     virtual void DestroyWnd();
@@ -167,6 +169,8 @@ protected:
     virtual bool MeasureItem(MEASUREITEMSTRUCT* Item) { (void)Item; return false; }
     // A key went down in this window; return true when it is consumed.
     virtual bool DoKeyDown(WORD& Key, TShiftState Shift);
+    // Fills the client area with the control's colour.
+    void FillBackground(HDC dc);
     // Background colour for WM_CTLCOLORxxx of this control; null brush: system default.
     virtual HBRUSH ControlBrush(HDC dc);
     virtual void AlignControls(TRect& Rect);

@@ -67,8 +67,6 @@ public:
     [[nodiscard]] bool Modal() const { return FModal; }
 
     void SetVisible(bool v) override;
-    void SetCaption(const std::string& v) override;
-    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void SetClientSize(int AWidth, int AHeight) override;
     TRect ClientRect() override;
 
@@ -109,7 +107,6 @@ protected:
     // Called before the first showing: places the window as Position says.
     virtual void PlaceForShow();
     void DoAutoSize();
-    bool DoKeyDown(WORD& Key, TShiftState Shift) override;
 
 private:
     friend class TApplication;

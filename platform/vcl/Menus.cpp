@@ -73,36 +73,6 @@ void TMenuItem::Changed()
         FParent->Rebuild();
 }
 
-void TMenuItem::SetCaption(const std::string& v)
-{
-    FCaption = v;
-    Changed();
-}
-
-void TMenuItem::SetEnabled(bool v)
-{
-    FEnabled = v;
-    Changed();
-}
-
-void TMenuItem::SetChecked(bool v)
-{
-    FChecked = v;
-    Changed();
-}
-
-void TMenuItem::SetVisible(bool v)
-{
-    FVisible = v;
-    Changed();
-}
-
-void TMenuItem::SetShortCut(TShortCut v)
-{
-    FShortCut = v;
-    Changed();
-}
-
 void TMenuItem::SetAction(TAction* A)
 {
     if (FAction)

@@ -15,16 +15,16 @@ public:
     ~TMenuItem() override;
 
     [[nodiscard]] const std::string& Caption() const { return FCaption; }
-    void SetCaption(const std::string& v);
+    void SetCaption(const std::string& v) { Change(FCaption, v); }
     [[nodiscard]] bool Enabled() const { return FEnabled; }
-    void SetEnabled(bool v);
+    void SetEnabled(bool v) { Change(FEnabled, v); }
     [[nodiscard]] bool Checked() const { return FChecked; }
-    void SetChecked(bool v);
+    void SetChecked(bool v) { Change(FChecked, v); }
     [[nodiscard]] bool Visible() const { return FVisible; }
-    void SetVisible(bool v);
+    void SetVisible(bool v) { Change(FVisible, v); }
     // Shown next to the caption; keys act only through actions.
     [[nodiscard]] TShortCut ShortCut() const { return FShortCut; }
-    void SetShortCut(TShortCut v);
+    void SetShortCut(TShortCut v) { Change(FShortCut, v); }
     std::string Hint;
     int HelpContext = 0;
     [[nodiscard]] bool IsLine() const { return FCaption == "-"; }
@@ -55,6 +55,13 @@ public:
 
 private:
     friend class TMenu;
+    // Sets one of the settings and rebuilds what shows it.
+    template <class T>
+    void Change(T& Field, const T& Value)
+    {
+        Field = Value;
+        Changed();
+    }
     void Changed();
     void Rebuild();
     [[nodiscard]] TMenu* RootMenu() const;

@@ -3,11 +3,7 @@
 
 // ---- TLabel ------------------------------------------------------------------------------------
 
-TLabel::TLabel(TComponent* AOwner) : TControl(AOwner)
-{
-    FWidth = 65;
-    FHeight = 13;
-}
+TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, 65, 13) {}
 
 void TLabel::CreateParams(TCreateParams& Params)
 {
@@ -64,11 +60,7 @@ bool TLabel::CommandNotification(WORD Code)
 
 // ---- TButton -----------------------------------------------------------------------------------
 
-TButton::TButton(TComponent* AOwner) : TControl(AOwner)
-{
-    FWidth = 75;
-    FHeight = 25;
-}
+TButton::TButton(TComponent* AOwner) : TControl(AOwner, 75, 25) {}
 
 void TButton::CreateParams(TCreateParams& Params)
 {
@@ -96,10 +88,8 @@ bool TButton::CommandNotification(WORD Code)
 
 // ---- TEdit -------------------------------------------------------------------------------------
 
-TEdit::TEdit(TComponent* AOwner) : TControl(AOwner)
+TEdit::TEdit(TComponent* AOwner) : TControl(AOwner, 121, 21)
 {
-    FWidth = 121;
-    FHeight = 21;
     SetColor(clWindow);
 }
 
@@ -148,35 +138,51 @@ void TEdit::ApplyMargins()
         SendMessageA(FHandle, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(FLeftMargin, FRightMargin));
 }
 
-// ---- TRadioButton ------------------------------------------------------------------------------
+// ---- TButtonControl ----------------------------------------------------------------------------
 
-TRadioButton::TRadioButton(TComponent* AOwner) : TControl(AOwner)
+TButtonControl::TButtonControl(TComponent* AOwner, int AWidth, DWORD AButtonStyle)
+    : TControl(AOwner, AWidth, 17), FButtonStyle(AButtonStyle)
 {
-    FWidth = 113;
-    FHeight = 17;
 }
 
-void TRadioButton::CreateParams(TCreateParams& Params)
+void TButtonControl::CreateParams(TCreateParams& Params)
 {
     TControl::CreateParams(Params);
     Params.ClassName = "BUTTON";
-    // Not an automatic radio button: the check changes only through SetChecked, which knows
-    // whether the button becomes checked and runs the click only then.
-    Params.Style |= BS_RADIOBUTTON | WS_TABSTOP;
+    Params.Style |= FButtonStyle | WS_TABSTOP;
 }
 
-void TRadioButton::CreateWindowHandleDone()
+void TButtonControl::CreateWindowHandleDone()
 {
     SendMessageA(FHandle, BM_SETCHECK, FChecked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
+
+void TButtonControl::SetCheckMark(bool v)
+{
+    FChecked = v;
+    if (FHandle)
+        SendMessageA(FHandle, BM_SETCHECK, v ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool TButtonControl::CommandNotification(WORD Code)
+{
+    if (Code != BN_CLICKED)
+        return false;
+    Clicked();
+    return true;
+}
+
+// ---- TRadioButton ------------------------------------------------------------------------------
+
+// Not an automatic radio button: the check changes only through SetChecked, which knows whether the
+// button becomes checked and runs the click only then.
+TRadioButton::TRadioButton(TComponent* AOwner) : TButtonControl(AOwner, 113, BS_RADIOBUTTON) {}
 
 void TRadioButton::SetChecked(bool v)
 {
     if (v == FChecked)
         return;
-    FChecked = v;
-    if (FHandle)
-        SendMessageA(FHandle, BM_SETCHECK, v ? BST_CHECKED : BST_UNCHECKED, 0);
+    SetCheckMark(v);
     if (!v)
         return;
     if (Parent())   // one of a group
@@ -186,34 +192,9 @@ void TRadioButton::SetChecked(bool v)
     Click();
 }
 
-bool TRadioButton::CommandNotification(WORD Code)
-{
-    if (Code == BN_CLICKED) {
-        SetChecked(true);
-        return true;
-    }
-    return false;
-}
-
 // ---- TCheckBox ---------------------------------------------------------------------------------
 
-TCheckBox::TCheckBox(TComponent* AOwner) : TControl(AOwner)
-{
-    FWidth = 97;
-    FHeight = 17;
-}
-
-void TCheckBox::CreateParams(TCreateParams& Params)
-{
-    TControl::CreateParams(Params);
-    Params.ClassName = "BUTTON";
-    Params.Style |= BS_AUTOCHECKBOX | WS_TABSTOP;
-}
-
-void TCheckBox::CreateWindowHandleDone()
-{
-    SendMessageA(FHandle, BM_SETCHECK, FChecked ? BST_CHECKED : BST_UNCHECKED, 0);
-}
+TCheckBox::TCheckBox(TComponent* AOwner) : TButtonControl(AOwner, 97, BS_AUTOCHECKBOX) {}
 
 bool TCheckBox::Checked() const
 {
@@ -222,29 +203,9 @@ bool TCheckBox::Checked() const
     return FChecked;
 }
 
-void TCheckBox::SetChecked(bool v)
-{
-    FChecked = v;
-    if (FHandle)
-        SendMessageA(FHandle, BM_SETCHECK, v ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-bool TCheckBox::CommandNotification(WORD Code)
-{
-    if (Code == BN_CLICKED) {
-        Click();
-        return true;
-    }
-    return false;
-}
-
 // ---- TGroupBox ---------------------------------------------------------------------------------
 
-TGroupBox::TGroupBox(TComponent* AOwner) : TControl(AOwner)
-{
-    FWidth = 185;
-    FHeight = 105;
-}
+TGroupBox::TGroupBox(TComponent* AOwner) : TControl(AOwner, 185, 105) {}
 
 void TGroupBox::CreateParams(TCreateParams& Params)
 {
@@ -265,10 +226,7 @@ LRESULT TGroupBox::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
     // The button class leaves the frame's inside alone and the parent clips its children, so
     // nobody else would paint it.
     if (Msg == WM_ERASEBKGND) {
-        RECT client;
-        GetClientRect(FHandle, &client);
-        UniqueBrush back(CreateSolidBrush(ColorToRGB(Color())));
-        FillRect(reinterpret_cast<HDC>(WParam), &client, back.get());
+        FillBackground(reinterpret_cast<HDC>(WParam));
         return 1;
     }
     return TControl::WndProc(Msg, WParam, LParam);

@@ -54,32 +54,39 @@ private:
     int FRightMargin = -1;
 };
 
+// What the check box and the radio button share: a window of the button class with a check mark
+// that is kept in a field until the window exists.
+class TButtonControl : public TControl {
+protected:
+    TButtonControl(TComponent* AOwner, int AWidth, DWORD AButtonStyle);
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWindowHandleDone() override;
+    bool CommandNotification(WORD Code) override;
+    // The button was clicked in its window.
+    virtual void Clicked() { Click(); }
+    // Sets the check mark in the field and in the window.
+    void SetCheckMark(bool v);
+    mutable bool FChecked = false;
+private:
+    DWORD FButtonStyle;
+};
+
 // Radio buttons with the same parent form one group. The click (OnClick) runs when a button
 // becomes checked, by the user or by SetChecked; clicking a checked button does nothing.
-class TRadioButton : public TControl {
+class TRadioButton : public TButtonControl {
 public:
     explicit TRadioButton(TComponent* AOwner);
     [[nodiscard]] bool Checked() const { return FChecked; }
     void SetChecked(bool v);
 protected:
-    void CreateParams(TCreateParams& Params) override;
-    void CreateWindowHandleDone() override;
-    bool CommandNotification(WORD Code) override;
-private:
-    bool FChecked = false;
+    void Clicked() override { SetChecked(true); }
 };
 
-class TCheckBox : public TControl {
+class TCheckBox : public TButtonControl {
 public:
     explicit TCheckBox(TComponent* AOwner);
     [[nodiscard]] bool Checked() const;
-    void SetChecked(bool v);
-protected:
-    void CreateParams(TCreateParams& Params) override;
-    void CreateWindowHandleDone() override;
-    bool CommandNotification(WORD Code) override;
-private:
-    mutable bool FChecked = false;
+    void SetChecked(bool v) { SetCheckMark(v); }
 };
 
 // A frame with an optional caption, drawn behind its sibling controls (it goes to the bottom of

@@ -453,6 +453,33 @@ TEST_F(LayerTest, ARadioButtonClicksOnlyWhenItBecomesChecked)
     EXPECT_EQ(clicks[1], 1);
 }
 
+// A check box shows the mark set before its window existed, toggles and clicks on every click in
+// its window, reads the mark back from the window, and runs no click when set in code.
+TEST_F(LayerTest, ACheckBoxKeepsItsMarkAndClicksOnEveryToggle)
+{
+    TForm form(nullptr);
+    form.SetBounds(100, 100, 260, 120);
+    auto* box = new TCheckBox(&form);
+    box->SetChecked(true);
+    box->SetParent(&form);
+    int clicks = 0;
+    box->OnClick = [&clicks](TObject*) { ++clicks; };
+    form.Show();
+    auto shown = [box] { return SendMessageA(box->Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; };
+    EXPECT_TRUE(shown());
+
+    SendMessageA(box->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(box->Checked());
+    SendMessageA(box->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(box->Checked());
+
+    box->SetChecked(false);
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(clicks, 2);
+}
+
 // ---- MDI -------------------------------------------------------------------------------------
 
 TEST_F(LayerTest, MdiChildrenLiveInTheFrameAndCarryCustomControls)
