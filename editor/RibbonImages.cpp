@@ -1,5 +1,7 @@
 #include "RibbonImages.h"
 
+#include "win32/Dib.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -311,16 +313,9 @@ UniqueBitmap OrbPicture(int Size)
                      {25.5f * s, 33 * s}, {19.5f * s, 33 * s}}),
             Vertical(Hex(0xFFFFFF), Hex(0xD7E6FA), 13 * s, 33 * s));
 
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = Size;
-    bi.bmiHeader.biHeight = -Size;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    UniqueBitmap bmp(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bmp || !bits)
+    UniqueBitmap bmp(win32::createTopDownDib32(Size, Size, &bits));
+    if (!bmp)
         return bmp;
     auto* out = static_cast<uint32_t*>(bits);
     const auto& px = p.Pixels();

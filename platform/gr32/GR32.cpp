@@ -6,6 +6,10 @@
 #include "sysutils/CheckedSize.h"
 #include "sysutils/SysUtils.h"
 
+#ifdef _WIN32
+#include "win32/Dib.h"
+#endif
+
 TColor32 CombineReg(TColor32 F, TColor32 B, uint8_t W)
 {
     const uint32_t wf = W;
@@ -52,20 +56,6 @@ void ResizeGrid(std::vector<T>& bits, int& gridWidth, int& gridHeight, int width
     gridWidth = width;
     gridHeight = height;
 }
-
-#ifdef _WIN32
-BITMAPINFO TopDownInfo(int width, int height)
-{
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // rows from the top
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    return info;
-}
-#endif
 
 }  // namespace
 
@@ -138,7 +128,7 @@ void TBitmap32::DrawTo(HDC dc, int x, int y) const
 #ifdef _WIN32
     if (Empty() || dc == nullptr)
         return;
-    const BITMAPINFO info = TopDownInfo(FWidth, FHeight);
+    const BITMAPINFO info = win32::topDownDib32(FWidth, FHeight);
     SetDIBitsToDevice(dc, x, y, DWORD(FWidth), DWORD(FHeight), 0, 0, 0, UINT(FHeight), FBits.data(), &info,
                       DIB_RGB_COLORS);
 #else
@@ -153,7 +143,7 @@ void TBitmap32::DrawTo(HDC dc, const TRect& dst, const TRect& src) const
 #ifdef _WIN32
     if (Empty() || dc == nullptr || dst.IsEmpty() || src.IsEmpty())
         return;
-    const BITMAPINFO info = TopDownInfo(FWidth, FHeight);
+    const BITMAPINFO info = win32::topDownDib32(FWidth, FHeight);
     const int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
     StretchDIBits(dc, dst.Left, dst.Top, dst.Width(), dst.Height(), src.Left, src.Top, src.Width(), src.Height(),
                   FBits.data(), &info, DIB_RGB_COLORS, SRCCOPY);

@@ -3,6 +3,9 @@
 #include "gr32/GR32_Image.h"
 
 #include "gr32/GR32_Resamplers.h"
+#include "win32/Dib.h"
+#include "win32/WinHandles.h"
+#include "win32/WindowProc.h"
 
 #include <windowsx.h>
 
@@ -17,36 +20,6 @@ HINSTANCE ModuleInstance()
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCSTR>(&ModuleInstance), &module);
     return module;
-}
-
-TShiftState ShiftFromMouseKeys(WPARAM keys)
-{
-    TShiftState shift = 0;
-    if (keys & MK_SHIFT)
-        shift |= ssShift;
-    if (keys & MK_CONTROL)
-        shift |= ssCtrl;
-    if (keys & MK_LBUTTON)
-        shift |= ssLeft;
-    if (keys & MK_RBUTTON)
-        shift |= ssRight;
-    if (keys & MK_MBUTTON)
-        shift |= ssMiddle;
-    if (GetKeyState(VK_MENU) < 0)
-        shift |= ssAlt;
-    return shift;
-}
-
-TShiftState ShiftFromKeyboard()
-{
-    TShiftState shift = 0;
-    if (GetKeyState(VK_SHIFT) < 0)
-        shift |= ssShift;
-    if (GetKeyState(VK_CONTROL) < 0)
-        shift |= ssCtrl;
-    if (GetKeyState(VK_MENU) < 0)
-        shift |= ssAlt;
-    return shift;
 }
 
 TColor32 BackgroundPixel(COLORREF c)
@@ -65,7 +38,7 @@ const TNearestResampler DefaultResampler;
 
 }  // namespace
 
-LRESULT CALLBACK ImgViewWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
+LRESULT CALLBACK ImgViewWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) noexcept
 {
     if (Msg == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTA*>(LParam);
@@ -81,13 +54,7 @@ LRESULT CALLBACK ImgViewWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam
         view->FHandle = nullptr;
         return DefWindowProcA(Wnd, Msg, WParam, LParam);
     }
-    try {
-        return view->WndProc(Msg, WParam, LParam);
-    } catch (const std::exception& e) {
-        // No exception may cross the system's frames; a handler that lets one escape is reported here.
-        MessageBoxA(GetAncestor(Wnd, GA_ROOT), e.what(), "Error", MB_OK | MB_ICONERROR);
-        return 0;
-    }
+    return win32::runMessage(Wnd, static_cast<TObject*>(view), [&] { return view->WndProc(Msg, WParam, LParam); });
 }
 
 TImgView32::TImgView32()
@@ -330,18 +297,7 @@ void TImgView32::SetOverSize(int Value)
 
 HCURSOR TImgView32::CursorHandle() const
 {
-    if (FCustomCursor)
-        return FCustomCursor;
-    LPCSTR id = IDC_ARROW;
-    switch (FCursor) {
-    case crSizeAll: id = IDC_SIZEALL; break;
-    case crCross: id = IDC_CROSS; break;
-    case crIBeam: id = IDC_IBEAM; break;
-    case crHourGlass: id = IDC_WAIT; break;
-    case crHandPoint: id = IDC_HAND; break;
-    default: break;
-    }
-    return LoadCursorA(nullptr, id);
+    return FCustomCursor ? FCustomCursor : SystemCursor(FCursor);
 }
 
 void TImgView32::SetCursor(TCursor Value, HCURSOR Custom)
@@ -405,23 +361,17 @@ void TImgView32::PaintTo(TBitmap32& Target, const TRect& Area)
 
 void TImgView32::Paint()
 {
-    PAINTSTRUCT ps{};
-    HDC dc = BeginPaint(FHandle, &ps);
+    // A drawing that raises still ends the paint.
+    const win32::PaintScope paint(FHandle);
+    const RECT& dirty = paint.paint().rcPaint;
     TRect area;
-    if (IntersectRect(area, Rect(ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom),
-                      GetViewportRect())) {
+    if (IntersectRect(area, Rect(dirty.left, dirty.top, dirty.right, dirty.bottom), GetViewportRect())) {
         PaintTo(FBuffer, area);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = FBuffer.Width();
-        info.bmiHeader.biHeight = -FBuffer.Height();  // top-down rows
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        SetDIBitsToDevice(dc, area.Left, area.Top, static_cast<DWORD>(area.Width()), static_cast<DWORD>(area.Height()),
-                          0, 0, 0, static_cast<UINT>(FBuffer.Height()), FBuffer.Bits(), &info, DIB_RGB_COLORS);
+        const BITMAPINFO info = win32::topDownDib32(FBuffer.Width(), FBuffer.Height());
+        SetDIBitsToDevice(paint.dc(), area.Left, area.Top, static_cast<DWORD>(area.Width()),
+                          static_cast<DWORD>(area.Height()), 0, 0, 0, static_cast<UINT>(FBuffer.Height()), FBuffer.Bits(),
+                          &info, DIB_RGB_COLORS);
     }
-    EndPaint(FHandle, &ps);
 }
 
 RECT TImgView32::GripRect() const
@@ -440,10 +390,10 @@ void TImgView32::PaintGrip()
 {
     if (!FShowHandleGrip)
         return;
-    HDC dc = GetWindowDC(FHandle);
+    HDC dc = GetWindowDC(FHandle);  // the whole window: the grip lies outside the client area
+    const win32::ScopeExit release([this, dc] { ReleaseDC(FHandle, dc); });
     RECT grip = GripRect();
     DrawFrameControl(dc, &grip, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
-    ReleaseDC(FHandle, dc);
 }
 
 // The grip sizes the nearest ancestor with a sizing frame (the window the view fills).
@@ -465,14 +415,9 @@ void TImgView32::MouseButton(UINT Msg, WPARAM WParam, LPARAM LParam)
 {
     const int x = GET_X_LPARAM(LParam);
     const int y = GET_Y_LPARAM(LParam);
-    TShiftState shift = ShiftFromMouseKeys(WParam);
-    TMouseButton button = mbLeft;
-    UINT bit = MK_LBUTTON;
-    switch (Msg) {
-    case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK: button = mbRight; bit = MK_RBUTTON; break;
-    case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK: button = mbMiddle; bit = MK_MBUTTON; break;
-    default: break;
-    }
+    TShiftState shift = MouseShiftState(WParam);
+    const TMouseButton button = MouseButtonOf(Msg);
+    const UINT bit = button == mbRight ? MK_RBUTTON : button == mbMiddle ? MK_MBUTTON : MK_LBUTTON;
     const bool up = Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP || Msg == WM_MBUTTONUP;
     const bool dbl = Msg == WM_LBUTTONDBLCLK || Msg == WM_RBUTTONDBLCLK || Msg == WM_MBUTTONDBLCLK;
     if (up) {
@@ -575,7 +520,7 @@ LRESULT TImgView32::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
         return 0;
     case WM_MOUSEMOVE:
         if (OnMouseMove)
-            OnMouseMove(this, ShiftFromMouseKeys(WParam), GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam), nullptr);
+            OnMouseMove(this, MouseShiftState(WParam), GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam), nullptr);
         return 0;
     case WM_CAPTURECHANGED:
         if (reinterpret_cast<HWND>(LParam) != FHandle)
@@ -586,7 +531,7 @@ LRESULT TImgView32::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
     case WM_KEYDOWN:
         if (OnKeyDown) {
             WORD key = static_cast<WORD>(WParam);
-            OnKeyDown(this, key, ShiftFromKeyboard());
+            OnKeyDown(this, key, KeyboardShiftState());
             if (key == 0)
                 return 0;
         }
@@ -595,7 +540,7 @@ LRESULT TImgView32::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
         if (OnMouseWheel) {
             bool handled = false;
             const TPoint pos{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)};
-            OnMouseWheel(this, ShiftFromMouseKeys(GET_KEYSTATE_WPARAM(WParam)), GET_WHEEL_DELTA_WPARAM(WParam), pos,
+            OnMouseWheel(this, MouseShiftState(GET_KEYSTATE_WPARAM(WParam)), GET_WHEEL_DELTA_WPARAM(WParam), pos,
                          handled);
             if (handled)
                 return 0;

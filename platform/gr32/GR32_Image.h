@@ -10,7 +10,7 @@
 #ifdef _WIN32
 
 #include "gr32/GR32.h"
-#include "vcl/Controls.h"  // TObject, TShiftState, TMouseButton, TCursor, TKeyEvent, TNotifyEvent
+#include "vcl/Classes.h"  // TObject and the event types only: header parts, nothing to link
 
 #include <functional>
 
@@ -92,7 +92,7 @@ public:
     TNotifyEvent OnScroll;
 
 private:
-    friend LRESULT CALLBACK ImgViewWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+    friend LRESULT CALLBACK ImgViewWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) noexcept;
     LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam);
     void Paint();
     void MouseButton(UINT Msg, WPARAM WParam, LPARAM LParam);

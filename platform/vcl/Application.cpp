@@ -1,5 +1,6 @@
 #include "vcl/Forms.h"
 #include "vcl/VclInternal.h"
+#include "win32/WindowProc.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,9 +8,27 @@
 
 TApplication* Application = new TApplication;
 
-TApplication::TApplication() : TComponent(nullptr) {}
+namespace {
 
-TApplication::~TApplication() = default;
+// Where an exception that leaves the window procedure of any layer is reported.
+void ReportToApplication(void* Sender)
+{
+    if (Application)
+        Application->HandleException(static_cast<TObject*>(Sender));
+}
+
+}  // namespace
+
+TApplication::TApplication() : TComponent(nullptr)
+{
+    win32::setExceptionHandler(ReportToApplication);
+}
+
+TApplication::~TApplication()
+{
+    if (Application == this)
+        win32::setExceptionHandler(nullptr);
+}
 
 HINSTANCE TApplication::Instance() const
 {

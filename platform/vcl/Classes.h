@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sysutils/SysUtils.h"
+#include "win32/Input.h"
 
 class TObject {
 public:
@@ -25,10 +26,7 @@ public:
 };
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
-
-// Modifier keys and mouse buttons held during an input event.
-enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
-using TShiftState = unsigned;
+using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 
 // Keyboard shortcut: virtual key in the low byte plus modifier bits.
 using TShortCut = uint16_t;
@@ -38,8 +36,6 @@ constexpr TShortCut scAlt = 0x8000;
 
 [[nodiscard]] TShortCut ShortCut(WORD Key, TShiftState Shift);
 [[nodiscard]] std::string ShortCutToText(TShortCut Value);
-// The shift state of the keyboard right now (thread key state).
-[[nodiscard]] TShiftState KeyboardShiftState();
 
 class TComponent : public TObject {
 public:

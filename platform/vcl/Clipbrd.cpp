@@ -2,6 +2,7 @@
 
 #include "sysutils/CheckedSize.h"
 #include "vcl/VclInternal.h"
+#include "win32/Dib.h"
 
 #include <cstring>
 #include <memory>
@@ -25,35 +26,15 @@ void TBitmap::SetSize(int AWidth, int AHeight)
     FHeight = AHeight;
 }
 
-namespace {
-
-BITMAPINFO TopDown32(int Width, int Height)
-{
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = Width;
-    bi.bmiHeader.biHeight = -Height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    return bi;
-}
-
-}  // namespace
-
 HBITMAP TBitmap::CreateHandle() const
 {
     // A bitmap handle cannot be empty.
     if (Empty())
         throw EClipboardException("Cannot make a bitmap of an empty image");
-    BITMAPINFO bi = TopDown32(FWidth, FHeight);
     void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bmp || !bits) {
-        if (bmp)
-            DeleteObject(bmp);
+    HBITMAP bmp = win32::createTopDownDib32(FWidth, FHeight, &bits);
+    if (!bmp)
         throw EOutOfMemory();
-    }
     memcpy(bits, FPixels.data(), FPixels.size() * sizeof(uint32_t));
     GdiFlush();
     return bmp;
@@ -69,7 +50,7 @@ void TBitmap::LoadFromHandle(HBITMAP Source)
     TBitmap read;
     read.SetSize(width, height);
     if (!read.Empty()) {
-        BITMAPINFO bi = TopDown32(width, height);
+        BITMAPINFO bi = win32::topDownDib32(width, height);
         TScreenDC dc;
         if (GetDIBits(dc.Handle(), Source, 0, static_cast<UINT>(height), read.FPixels.data(), &bi, DIB_RGB_COLORS) !=
             height)

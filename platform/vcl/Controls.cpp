@@ -4,6 +4,9 @@
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
 #include "vcl/VclInternal.h"
+#include "win32/Dib.h"
+#include "win32/WinHandles.h"
+#include "win32/WindowProc.h"
 
 #include <algorithm>
 
@@ -21,8 +24,6 @@ HINSTANCE VclInstance()
 {
     return GetModuleHandleA(nullptr);
 }
-
-LRESULT CALLBACK VclWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
 
 void VclRegisterClass(const char* Name, UINT Style)
 {
@@ -43,7 +44,7 @@ void VclRegisterClass(const char* Name, UINT Style)
     RegisterClassExA(&wc);
 }
 
-LRESULT CALLBACK VclWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
+LRESULT CALLBACK VclWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) noexcept
 {
     auto* control = static_cast<TControl*>(GetPropA(Wnd, ObjectProp));
     if (!control && Msg == WM_NCCREATE) {
@@ -60,12 +61,8 @@ LRESULT CALLBACK VclWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
             return DefMDIChildProcA(Wnd, Msg, WParam, LParam);
         return DefWindowProcA(Wnd, Msg, WParam, LParam);
     }
-    try {
-        return control->WndProc(Msg, WParam, LParam);
-    } catch (...) {
-        Application->HandleException(control);
-        return 0;
-    }
+    return win32::runMessage(Wnd, static_cast<TObject*>(control),
+                             [&] { return control->WndProc(Msg, WParam, LParam); });
 }
 
 // ---- TControl ----------------------------------------------------------------------------------
@@ -428,13 +425,8 @@ void TControl::Realign()
         return;
     TRect r = ClientRect();
     ++FAligning;
-    try {
-        AlignControls(r);
-    } catch (...) {
-        --FAligning;
-        throw;
-    }
-    --FAligning;
+    const win32::ScopeExit aligned([this] { --FAligning; });
+    AlignControls(r);
 }
 
 void TControl::AlignControls(TRect& Rect)
@@ -502,18 +494,6 @@ LRESULT TControl::DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam)
     case dkMDIChild: return DefMDIChildProcA(FHandle, Msg, WParam, LParam);
     default: return DefWindowProcA(FHandle, Msg, WParam, LParam);
     }
-}
-
-static TShiftState MouseShift(WPARAM w)
-{
-    TShiftState s = 0;
-    if (w & MK_SHIFT) s |= ssShift;
-    if (w & MK_CONTROL) s |= ssCtrl;
-    if (w & MK_LBUTTON) s |= ssLeft;
-    if (w & MK_RBUTTON) s |= ssRight;
-    if (w & MK_MBUTTON) s |= ssMiddle;
-    if (GetKeyState(VK_MENU) < 0) s |= ssAlt;
-    return s;
 }
 
 LRESULT TControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
@@ -609,19 +589,17 @@ LRESULT TControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
         if (OnMouseDown)
-            OnMouseDown(this, Msg == WM_LBUTTONDOWN ? mbLeft : Msg == WM_RBUTTONDOWN ? mbRight : mbMiddle,
-                        MouseShift(WParam), x, y);
+            OnMouseDown(this, MouseButtonOf(Msg), MouseShiftState(WParam), x, y);
         break;
     case WM_MOUSEMOVE:
         if (OnMouseMove)
-            OnMouseMove(this, MouseShift(WParam), x, y);
+            OnMouseMove(this, MouseShiftState(WParam), x, y);
         break;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
         if (OnMouseUp)
-            OnMouseUp(this, Msg == WM_LBUTTONUP ? mbLeft : Msg == WM_RBUTTONUP ? mbRight : mbMiddle,
-                      MouseShift(WParam), x, y);
+            OnMouseUp(this, MouseButtonOf(Msg), MouseShiftState(WParam), x, y);
         break;
     case WM_LBUTTONDBLCLK:
         if (OnDblClick)
@@ -674,24 +652,14 @@ LRESULT TCustomControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
     case WM_PAINT: {
         // A Paint that raises still ends the paint (else WM_PAINT would come back at once, error
         // box after error box) and frees its memory DC.
-        struct TPaintScope {
-            HWND Wnd;
-            PAINTSTRUCT Ps{};
-            HDC Dc;
-            explicit TPaintScope(HWND W) : Wnd(W), Dc(BeginPaint(W, &Ps)) {}
-            ~TPaintScope() { EndPaint(Wnd, &Ps); }
-        } paint(FHandle);
-        struct TMemDC {
-            HDC Dc;
-            ~TMemDC() { DeleteDC(Dc); }
-        };
-        HDC dc = paint.Dc;
-        const PAINTSTRUCT& ps = paint.Ps;
+        const win32::PaintScope paint(FHandle);
+        HDC dc = paint.dc();
+        const PAINTSTRUCT& ps = paint.paint();
         RECT client;
         GetClientRect(FHandle, &client);
         if (client.right > 0 && client.bottom > 0) {
-            TMemDC memDc{CreateCompatibleDC(dc)};
-            HDC mem = memDc.Dc;
+            const win32::MemoryDC memDc(dc);
+            HDC mem = memDc.get();
             UniqueBitmap bmp(CreateCompatibleBitmap(dc, client.right, client.bottom));
             {
                 TSelectObject selBmp(mem, bmp.get());
@@ -719,16 +687,9 @@ TImageList::TImageList(TComponent* AOwner, int AWidth, int AHeight)
 
 static UniqueBitmap MakeDib(int w, int h, const std::vector<uint32_t>& pixels)
 {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    UniqueBitmap bmp(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bmp || !bits)
+    UniqueBitmap bmp(win32::createTopDownDib32(w, h, &bits));
+    if (!bmp)
         throw EOutOfMemory();
     std::copy(pixels.begin(), pixels.end(), static_cast<uint32_t*>(bits));
     return bmp;
@@ -757,11 +718,8 @@ void TImageList::Draw(HDC dc, int X, int Y, int Index, bool Enabled) const
     if (Index < 0 || Index >= Count())
         return;
     HBITMAP bmp = (Enabled ? FImages : FDisabled)[static_cast<size_t>(Index)].get();
-    HDC mem = CreateCompatibleDC(dc);
-    {
-        TSelectObject sel(mem, bmp);
-        BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        AlphaBlend(dc, X, Y, FWidth, FHeight, mem, 0, 0, FWidth, FHeight, bf);
-    }
-    DeleteDC(mem);
+    const win32::MemoryDC mem(dc);
+    const TSelectObject sel(mem.get(), bmp);
+    BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    AlphaBlend(dc, X, Y, FWidth, FHeight, mem.get(), 0, 0, FWidth, FHeight, bf);
 }

@@ -31,7 +31,6 @@ class TForm;
 class TAction;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 // A window message as the handlers see it.
@@ -54,7 +53,6 @@ struct TCreateParams {
 
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
-using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 
 // Private messages of the layer.
@@ -190,7 +188,7 @@ protected:
     std::string FCaption;
 
 private:
-    friend LRESULT CALLBACK VclWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+    friend LRESULT CALLBACK VclWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) noexcept;
     friend class TForm;
     void Attach(HWND Wnd);
     void Detach();

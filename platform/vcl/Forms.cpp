@@ -1,6 +1,7 @@
 #include "vcl/Forms.h"
 #include "vcl/ActnList.h"
 #include "vcl/VclInternal.h"
+#include "win32/WinHandles.h"
 
 #include <algorithm>
 
@@ -336,14 +337,21 @@ TModalResult TForm::ShowModal()
     HandleNeeded();
     TDisabledWindows disabled{FHandle, {}};
     EnumThreadWindows(GetCurrentThreadId(), DisableThreadWindow, reinterpret_cast<LPARAM>(&disabled));
-    auto restore = [&disabled] {
-        for (HWND w : disabled.Windows)
-            if (IsWindow(w))
-                EnableWindow(w, TRUE);
-    };
     FModal = true;
     FModalResult = mrNone;
-    try {
+    {
+        // However the loop ends, the other windows work again and the form hides.
+        const win32::ScopeExit restore([this, &disabled]() noexcept {
+            for (HWND w : disabled.Windows)
+                if (IsWindow(w))
+                    EnableWindow(w, TRUE);
+            FModal = false;
+            try {
+                Hide();
+            } catch (...) {
+                // The window procedure reports what the hiding's handlers raise; nothing else here can.
+            }
+        });
         Show();
         SetActiveWindow(FHandle);
         while (FModalResult == mrNone) {
@@ -356,15 +364,7 @@ TModalResult TForm::ShowModal()
             if (FModalResult == mrNone && (!FHandle || !IsWindowVisible(FHandle)))
                 FModalResult = mrCancel;
         }
-    } catch (...) {
-        restore();
-        FModal = false;
-        Hide();
-        throw;
     }
-    restore();
-    FModal = false;
-    Hide();
     return FModalResult;
 }
 
@@ -552,18 +552,8 @@ HCURSOR TScreen::Cursors(TCursor Index)
         auto it = FCursors.find(Index);
         if (it != FCursors.end() && it->second)
             return it->second;
-        return LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     }
-    LPCSTR id = reinterpret_cast<LPCSTR>(IDC_ARROW);
-    switch (Index) {
-    case crHourGlass: id = reinterpret_cast<LPCSTR>(IDC_WAIT); break;
-    case crSizeAll: id = reinterpret_cast<LPCSTR>(IDC_SIZEALL); break;
-    case crHandPoint: id = reinterpret_cast<LPCSTR>(IDC_HAND); break;
-    case crCross: id = reinterpret_cast<LPCSTR>(IDC_CROSS); break;
-    case crIBeam: id = reinterpret_cast<LPCSTR>(IDC_IBEAM); break;
-    default: break;
-    }
-    return LoadCursorA(nullptr, id);
+    return SystemCursor(Index);
 }
 
 TRect TScreen::WorkAreaRect() const

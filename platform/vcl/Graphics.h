@@ -88,14 +88,5 @@ private:
     UniqueFont FHandle;
 };
 
-// ---- cursors ----------------------------------------------------------------------------------
-// 0 is the default cursor; negative numbers are the system cursors; positive numbers are the
-// program's own cursors, registered in Screen->Cursors.
-using TCursor = int;
-constexpr TCursor crDefault = 0;
-constexpr TCursor crArrow = -2;
-constexpr TCursor crCross = -3;
-constexpr TCursor crIBeam = -4;
-constexpr TCursor crSizeAll = -22;
-constexpr TCursor crHourGlass = -11;
-constexpr TCursor crHandPoint = -21;
+// Cursors (TCursor) are numbers, with the shift state in win32/Input.h; the program's own ones are
+// registered in Screen->Cursors.

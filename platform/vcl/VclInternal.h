@@ -10,3 +10,5 @@
 [[nodiscard]] HINSTANCE VclInstance();
 // Registers one of the layer's own window classes once; later calls find it registered.
 void VclRegisterClass(const char* Name, UINT Style);
+// The window procedure of the layer's own classes and of the system controls it subclasses.
+LRESULT CALLBACK VclWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) noexcept;

@@ -1,8 +1,10 @@
 #include "gr32/GR32_Image.h"
 #include "gr32/GR32_Resamplers.h"
+#include "win32/WindowProc.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -210,6 +212,56 @@ TEST_F(ImgViewTest, GripCornerSizesTheHostWindow)
     View.SetShowHandleGrip(false);
     EXPECT_NE(SendMessageA(View.Handle(), WM_NCHITTEST, 0, MAKELPARAM(window.right - 3, window.bottom - 3)),
               HTBOTTOMRIGHT);
+}
+
+// Draws nothing and fails, as a drawing may when memory runs out.
+class TFailingResampler : public TNearestResampler {
+public:
+    [[nodiscard]] std::unique_ptr<TCustomResampler> Clone() const override
+    {
+        return std::make_unique<TFailingResampler>(*this);
+    }
+    void Resample(TBitmap32&, const TRect&, const TRect&, const TBitmap32&, const TRect&) const override
+    {
+        throw std::runtime_error("Out of memory");
+    }
+};
+
+// A drawing that raises is reported once per paint and still ends its paint: the device context
+// the paint took goes back to the system (the window's next one is that same context again, as
+// after a paint that succeeds), and the next paint draws.
+TEST_F(ImgViewTest, ADrawingThatRaisesEndsItsPaint)
+{
+    static int reports = 0;
+    reports = 0;
+    const win32::ExceptionHandler previous = win32::setExceptionHandler([](void*) { ++reports; });
+    Load(64, 64);
+    auto paint = [this] {
+        InvalidateRect(View.Handle(), nullptr, FALSE);
+        UpdateWindow(View.Handle());
+    };
+    auto nextDc = [this] {
+        HDC dc = GetDC(View.Handle());
+        ReleaseDC(View.Handle(), dc);
+        return dc;
+    };
+    paint();
+    const HDC afterGoodPaint = nextDc();
+
+    View.Bitmap().SetResampler(std::make_unique<TFailingResampler>());
+    paint();
+    EXPECT_EQ(reports, 1);
+    EXPECT_FALSE(GetUpdateRect(View.Handle(), nullptr, FALSE));
+    EXPECT_EQ(nextDc(), afterGoodPaint);
+    paint();
+    EXPECT_EQ(reports, 2);
+
+    View.Bitmap().SetResampler(std::make_unique<TNearestResampler>());
+    paint();
+    EXPECT_EQ(reports, 2);
+    EXPECT_FALSE(GetUpdateRect(View.Handle(), nullptr, FALSE));
+    EXPECT_EQ(nextDc(), afterGoodPaint);
+    win32::setExceptionHandler(previous);
 }
 
 TEST_F(ImgViewTest, RealPaintDrawsWithoutTouchingTheImage)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MessageBoxWatcher.h"
+#include "gr32/GR32_Image.h"
 #include "VclTestSupport.h"
 #include "tms/AdvToolBar.h"
 #include "vcl/ActnList.h"
@@ -227,6 +228,31 @@ TEST_F(LayerTest, APaintThatRaisesIsReportedOnceAndFreesItsDrawingSurface)
     ASSERT_NE(view->LastDc, nullptr);
     EXPECT_EQ(GetObjectType(view->LastDc), 0u);   // the memory DC is gone, not leaked
     EXPECT_FALSE(GetUpdateRect(view->Handle(), nullptr, FALSE));
+}
+
+// The image view's handlers report into the application's one handler, as the controls' do: the
+// sender is the view, and an exception of no known kind is reported as well.
+TEST_F(LayerTest, TheImageViewReportsItsExceptionsThroughTheApplication)
+{
+    TForm form(nullptr);
+    form.SetBounds(100, 100, 300, 240);
+    form.Show();
+    TImgView32 view;
+    view.CreateHandle(form.Handle(), Bounds(0, 0, 200, 150));
+    std::vector<std::pair<TObject*, std::string>> reports;
+    Application->OnException = [&reports](TObject* Sender, const std::exception& E) {
+        reports.emplace_back(Sender, E.what());
+    };
+    view.OnMouseDown = [](TObject*, TMouseButton, TShiftState, int, int, TCustomLayer*) {
+        throw std::runtime_error("The view failed");
+    };
+    view.OnKeyDown = [](TObject*, WORD&, TShiftState) { throw 42; };
+    SendMessageA(view.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageA(view.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    SendMessageA(view.Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+    const auto* sender = static_cast<TObject*>(&view);
+    EXPECT_EQ(reports, (std::vector<std::pair<TObject*, std::string>>{{const_cast<TObject*>(sender), "The view failed"},
+                                                                       {const_cast<TObject*>(sender), "Unknown exception"}}));
 }
 
 // ---- layout ----------------------------------------------------------------------------------
