@@ -8,7 +8,7 @@
 # The guest image (kernel, initramfs, Debian root with wine and a ready wine prefix) is built once from
 # Debian packages into $ORV_CACHE/guest-<key>, keyed by the kernel and wine versions and the scripts that
 # make it. Settings:
-#   ORV_I686_GUESTS   guests run side by side (default: half the processors but at least two, at most
+#   ORV_I686_GUESTS   guests run side by side (default: half the processors, at least one, at most
 #                     what memory allows)
 #   ORV_I686_CPUS     processors of each guest (default: processors / guests, at least 2)
 #   ORV_I686_TIMEOUT  minutes a guest may run before it is stopped (default 80)
@@ -122,9 +122,10 @@ printf 'src %s\nbuild %s\n' "$ORV_ROOT" "$build" >"$disk/paths"
 
 cpus_total=$(nproc)
 mem_mb=$(awk '/MemAvailable/ {print int($2 / 1024)}' /proc/meminfo)
-# The programs spend much of their time waiting for timers and windows, so even two processors
-# carry two guests.
-guests=${ORV_I686_GUESTS:-$(( cpus_total / 2 > 2 ? cpus_total / 2 : 2 ))}
+# Two processors a guest, and no more guest processors than the machine has: an emulated processor
+# that the host takes away while the guest's kernel holds a lock stalls the guest's others, so two
+# guests of two on two processors ran their programs more than four times slower than one guest alone.
+guests=${ORV_I686_GUESTS:-$(( cpus_total / 2 > 1 ? cpus_total / 2 : 1 ))}
 (( guests > (mem_mb - 1024) / (guest_mem + 512) )) && guests=$(( (mem_mb - 1024) / (guest_mem + 512) ))
 (( guests > ${#tests[@]} )) && guests=${#tests[@]}
 (( guests < 1 )) && guests=1

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, builds both deliverables for both triplets,
 # runs the portable code under sanitizers and its fuzzers, every test under wine64, then the i686 build of
-# every test program in an emulated 32-bit-capable guest (started as soon as the i686 build is done).
+# every test program in an emulated 32-bit-capable guest.
 #   ORV_FUZZ_SECONDS: how long each fuzzer runs (default 60 for the property-list reader, 30 for
 #   each image decoder); 0 skips them.
 #   ORV_SKIP_I686=1: skips the i686 tests (the slow part) for quick local runs.
@@ -15,14 +15,14 @@ step() { echo; echo "== $*"; }
 step "packages"
 if [ "$(id -u)" = 0 ]; then scripts/install-packages.sh; else sudo scripts/install-packages.sh; fi
 
-guest_image= guest_tests=
+guest_image=
 if [ "${ORV_SKIP_I686:-0}" != 1 ]; then
     # The i686 test guest (cached after its first build) is made while everything else runs; a run that
     # ends early stops it.
     guest_log=$(mktemp)
     setsid scripts/i686-guest.sh --image-only >"$guest_log" 2>&1 &
     guest_image=$!
-    trap 'for p in $guest_image $guest_tests; do kill -- -"$p" 2>/dev/null; done; true' EXIT
+    trap '[ -n "$guest_image" ] && kill -- -"$guest_image" 2>/dev/null; true' EXIT
 fi
 
 step "dependencies (cached in $ORV_CACHE)"
@@ -32,15 +32,6 @@ step "i686 build (the specified 32-bit deliverables)"
 scripts/configure.sh i686 build/i686
 cmake --build build/i686 -j"$jobs"
 scripts/check-imports.sh build/i686
-
-if [ -n "$guest_image" ]; then
-    # The guests run the i686 programs while the rest is built and tested here: the wine64 tests and
-    # the fuzzers leave processors idle. They wait for the image (the script takes the image's lock)
-    # and report after the x86_64 tests.
-    tests_log=$(mktemp)
-    setsid scripts/i686-guest.sh build/i686 >"$tests_log" 2>&1 &
-    guest_tests=$!
-fi
 
 step "native build of the portable code with AddressSanitizer and UndefinedBehaviorSanitizer"
 scripts/configure.sh native build/native
@@ -94,13 +85,10 @@ if [ "${ORV_SKIP_I686:-0}" = 1 ]; then
     step "i686 tests skipped (ORV_SKIP_I686=1)"
 else
     step "i686 tests in an emulated guest (ORV_SKIP_I686=1 skips them)"
-    image_ok=0 tests_ok=0
-    wait "$guest_image" || image_ok=$?
+    guest_ok=0
+    wait "$guest_image" || guest_ok=$?
     guest_image=
     cat "$guest_log"; rm -f "$guest_log"
-    wait "$guest_tests" || tests_ok=$?
-    guest_tests=
-    cat "$tests_log"; rm -f "$tests_log"
-    # A failed image job leaves the image to the test job, which builds it again before it fails.
-    [ "$tests_ok" = 0 ] || { [ "$image_ok" = 0 ] || echo "the i686 test guest could not be built" >&2; exit 1; }
+    [ "$guest_ok" = 0 ] || { echo "the i686 test guest could not be built" >&2; exit 1; }
+    scripts/i686-guest.sh build/i686
 fi
