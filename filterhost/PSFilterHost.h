@@ -18,6 +18,7 @@
 #include "PIAbout.h"
 #include "PIFilter.h"
 #include "PSPIPL.h"
+#include "PSSuites.h"
 #include "gr32/GR32.h"
 #include "sysutils/SysUtils.h"
 
@@ -191,29 +192,6 @@ private:
     bool Aborted = false;
     std::exception_ptr PendingError;  // first error met inside a callback of the current entry call
 };
-
-// ---- result codes ----
-// Returns for 0; raises EAbort for a positive code or -128, EPhotoshopError otherwise.
-void CheckResult(int16_t Result);
-// The fixed message of a negative result code.
-[[nodiscard]] std::string PluginErrorMessage(int16_t Result);
-
-// ---- buffer and handle suites (plain procedures, Windows global-memory blocks) ----
-psapi::OSErr PI_CALL AllocateBufferProc(int32_t Size, psapi::BufferID* BufferID);
-psapi::Ptr PI_CALL LockHandleProc(psapi::Handle H, psapi::Boolean MoveHigh);
-void PI_CALL UnlockHandleProc(psapi::Handle H);
-void PI_CALL FreeBufferProc(psapi::BufferID BufferID);
-int32_t PI_CALL BufferSpaceProc();
-psapi::Handle PI_CALL NewHandleProc(int32_t Size);
-void PI_CALL DisposeHandleProc(psapi::Handle H);
-int32_t PI_CALL GetHandleSizeProc(psapi::Handle H);
-void PI_CALL RecoverSpaceProc(int32_t Size);
-// The value BufferSpaceProc reports for a machine with TotalPhysical bytes.
-[[nodiscard]] int32_t BufferSpaceFor(uint64_t TotalPhysical) noexcept;
-
-// ---- display pixels (plain procedure) ----
-psapi::OSErr PI_CALL DisplayPixelsProc(const psapi::PSPixelMap* Source, const psapi::VRect* SrcRect, int32_t DstRow,
-                                       int32_t DstCol, void* PlatformContext);
 
 // ---- rectangles ----
 [[nodiscard]] psapi::Point MakePSPoint(int16_t H, int16_t V);
