@@ -33,25 +33,6 @@ void LoadFPU(const TFPUState& s) noexcept
 
 }  // namespace
 
-TRunFPU::TRunFPU() : FSaved(SaveFPU())
-{
-    TFPUState run = FSaved;
-    run.X87 = RunX87ControlWord;
-#ifdef _WIN64
-    run.Mxcsr = RunMxcsr;
-#else
-    run.Mxcsr &= ~MxcsrFlags;
-#endif
-    LoadFPU(run);
-}
-
-TRunFPU::~TRunFPU()
-{
-    TFPUState before = FSaved;
-    before.Mxcsr &= ~MxcsrFlags;
-    LoadFPU(before);
-}
-
 TKeepFPU::TKeepFPU() : FSaved(SaveFPU()) {}
 
 TKeepFPU::~TKeepFPU()
@@ -59,6 +40,18 @@ TKeepFPU::~TKeepFPU()
     TFPUState before = FSaved;
     before.Mxcsr &= ~MxcsrFlags;
     LoadFPU(before);
+}
+
+TRunFPU::TRunFPU()
+{
+    TFPUState run = Saved();
+    run.X87 = RunX87ControlWord;
+#ifdef _WIN64
+    run.Mxcsr = RunMxcsr;
+#else
+    run.Mxcsr &= ~MxcsrFlags;
+#endif
+    LoadFPU(run);
 }
 
 // ======================================================================================
@@ -118,7 +111,8 @@ void RecordFault(const EXCEPTION_RECORD* rec) noexcept
 // PsCallGuarded(proc, arg) calls proc(arg) inside a frame with an exception handler of its own. On a
 // processor fault the handler unwinds the plug-in's frames to this frame and resumes at
 // PsGuardLanding with the exception code in eax; a normal return gives 0. All non-volatile
-// registers are saved here, so whatever the plug-in left in them, the caller gets its own back.
+// registers are saved here (rbp ... r15, xmm6 ... xmm15 at rsp + 32 on), so whatever the plug-in left in
+// them, the caller gets its own back.
 extern "C" DWORD PsCallGuarded(TGuardedProc proc, void* arg);
 extern "C" void PsGuardLanding();
 extern "C" EXCEPTION_DISPOSITION PsGuardHandler(EXCEPTION_RECORD* rec, void* frame, CONTEXT* context,
@@ -131,44 +125,16 @@ __asm__(R"(
     .def PsCallGuarded; .scl 2; .type 32; .endef
     .seh_proc PsCallGuarded
 PsCallGuarded:
-    pushq %rbp
-    .seh_pushreg %rbp
-    pushq %rbx
-    .seh_pushreg %rbx
-    pushq %rsi
-    .seh_pushreg %rsi
-    pushq %rdi
-    .seh_pushreg %rdi
-    pushq %r12
-    .seh_pushreg %r12
-    pushq %r13
-    .seh_pushreg %r13
-    pushq %r14
-    .seh_pushreg %r14
-    pushq %r15
-    .seh_pushreg %r15
+    .irp reg, rbp, rbx, rsi, rdi, r12, r13, r14, r15
+    pushq %\reg
+    .seh_pushreg %\reg
+    .endr
     subq $200, %rsp
     .seh_stackalloc 200
-    movaps %xmm6, 32(%rsp)
-    .seh_savexmm %xmm6, 32
-    movaps %xmm7, 48(%rsp)
-    .seh_savexmm %xmm7, 48
-    movaps %xmm8, 64(%rsp)
-    .seh_savexmm %xmm8, 64
-    movaps %xmm9, 80(%rsp)
-    .seh_savexmm %xmm9, 80
-    movaps %xmm10, 96(%rsp)
-    .seh_savexmm %xmm10, 96
-    movaps %xmm11, 112(%rsp)
-    .seh_savexmm %xmm11, 112
-    movaps %xmm12, 128(%rsp)
-    .seh_savexmm %xmm12, 128
-    movaps %xmm13, 144(%rsp)
-    .seh_savexmm %xmm13, 144
-    movaps %xmm14, 160(%rsp)
-    .seh_savexmm %xmm14, 160
-    movaps %xmm15, 176(%rsp)
-    .seh_savexmm %xmm15, 176
+    .irp i, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
+    movaps %xmm\i, 32+16*(\i-6)(%rsp)
+    .seh_savexmm %xmm\i, 32+16*(\i-6)
+    .endr
     .seh_endprologue
     .seh_handler PsGuardHandler, @except
     movq %rcx, %rax
@@ -177,25 +143,13 @@ PsCallGuarded:
     xorl %eax, %eax
     .globl PsGuardLanding
 PsGuardLanding:
-    movaps 32(%rsp), %xmm6
-    movaps 48(%rsp), %xmm7
-    movaps 64(%rsp), %xmm8
-    movaps 80(%rsp), %xmm9
-    movaps 96(%rsp), %xmm10
-    movaps 112(%rsp), %xmm11
-    movaps 128(%rsp), %xmm12
-    movaps 144(%rsp), %xmm13
-    movaps 160(%rsp), %xmm14
-    movaps 176(%rsp), %xmm15
+    .irp i, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
+    movaps 32+16*(\i-6)(%rsp), %xmm\i
+    .endr
     addq $200, %rsp
-    popq %r15
-    popq %r14
-    popq %r13
-    popq %r12
-    popq %rdi
-    popq %rsi
-    popq %rbx
-    popq %rbp
+    .irp reg, r15, r14, r13, r12, rdi, rsi, rbx, rbp
+    popq %\reg
+    .endr
     retq
     .seh_endproc
 )");

@@ -13,29 +13,26 @@ struct TFPUState {
     uint32_t Mxcsr = 0;
 };
 
-// The run's state from construction to destruction; the state before is set again however the run ends.
-class TRunFPU {
-public:
-    TRunFPU();
-    ~TRunFPU();
-    TRunFPU(const TRunFPU&) = delete;
-    TRunFPU& operator=(const TRunFPU&) = delete;
-
-private:
-    TFPUState FSaved;
-};
-
 // Plug-in code outside a run (an About box, a library's clean-up) may change the floating-point state;
 // the state before is set again however that code ends, with no flag pending.
 class TKeepFPU {
 public:
     TKeepFPU();
-    ~TKeepFPU();
     TKeepFPU(const TKeepFPU&) = delete;
     TKeepFPU& operator=(const TKeepFPU&) = delete;
+    ~TKeepFPU();
+
+protected:
+    [[nodiscard]] const TFPUState& Saved() const noexcept { return FSaved; }
 
 private:
     TFPUState FSaved;
+};
+
+// The run's state from construction to destruction; the state before is set again however the run ends.
+class TRunFPU : public TKeepFPU {
+public:
+    TRunFPU();
 };
 
 // What the guard saw of a fault.
