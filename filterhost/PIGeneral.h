@@ -240,27 +240,22 @@ static_assert(offsetof(HandleProcs, newProc) == sizeof(void*));
 static_assert(offsetof(HandleProcs, setSizeProc) == 4 * sizeof(void*));
 static_assert(offsetof(HandleProcs, recoverSpaceProc) == 7 * sizeof(void*));
 static_assert(offsetof(PSPixelMap, imageMode) == 20 && offsetof(PSPixelMap, planeBytes) == 32);
-#if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(offsetof(PSPixelMap, baseAddr) == 36 && offsetof(PSPixelMap, mat) == 40);
-static_assert(offsetof(PSPixelMap, maskPhaseCol) == 52 && offsetof(PSPixelMap, pixelOverlays) == 56);
-static_assert(offsetof(PSPixelMap, depth) == 64);
-static_assert(sizeof(ColorServicesInfo) == 36);
-static_assert(offsetof(ColorServicesInfo, reservedSourceSpaceInfo) == 12);
-static_assert(offsetof(ColorServicesInfo, reservedResultSpaceInfo) == 16);
-static_assert(offsetof(ColorServicesInfo, colorComponents) == 20);
-static_assert(offsetof(ColorServicesInfo, reserved) == 28);
-static_assert(offsetof(ColorServicesInfo, selectorParameter) == 32);
-#else
-static_assert(offsetof(PSPixelMap, baseAddr) == 40 && offsetof(PSPixelMap, mat) == 48);
-static_assert(offsetof(PSPixelMap, maskPhaseCol) == 68 && offsetof(PSPixelMap, pixelOverlays) == 72);
-static_assert(offsetof(PSPixelMap, depth) == 84);
-static_assert(sizeof(ColorServicesInfo) == 56);
-static_assert(offsetof(ColorServicesInfo, reservedSourceSpaceInfo) == 16);
-static_assert(offsetof(ColorServicesInfo, reservedResultSpaceInfo) == 24);
-static_assert(offsetof(ColorServicesInfo, colorComponents) == 32);
-static_assert(offsetof(ColorServicesInfo, reserved) == 40);
-static_assert(offsetof(ColorServicesInfo, selectorParameter) == 48);
-#endif
+// Layout figures that depend on the pointer size: the 32-bit figure, then the 64-bit one.
+constexpr size_t ByPointerSize(size_t on32, size_t on64)
+{
+    return sizeof(void*) == 4 ? on32 : on64;
+}
+static_assert(offsetof(PSPixelMap, baseAddr) == ByPointerSize(36, 40) &&
+              offsetof(PSPixelMap, mat) == ByPointerSize(40, 48));
+static_assert(offsetof(PSPixelMap, maskPhaseCol) == ByPointerSize(52, 68) &&
+              offsetof(PSPixelMap, pixelOverlays) == ByPointerSize(56, 72));
+static_assert(offsetof(PSPixelMap, depth) == ByPointerSize(64, 84));
+static_assert(sizeof(ColorServicesInfo) == ByPointerSize(36, 56));
+static_assert(offsetof(ColorServicesInfo, reservedSourceSpaceInfo) == ByPointerSize(12, 16));
+static_assert(offsetof(ColorServicesInfo, reservedResultSpaceInfo) == ByPointerSize(16, 24));
+static_assert(offsetof(ColorServicesInfo, colorComponents) == ByPointerSize(20, 32));
+static_assert(offsetof(ColorServicesInfo, reserved) == ByPointerSize(28, 40));
+static_assert(offsetof(ColorServicesInfo, selectorParameter) == ByPointerSize(32, 48));
 static_assert(offsetof(ColorServicesInfo, selector) == 4 && offsetof(ColorServicesInfo, resultSpace) == 8 &&
               offsetof(ColorServicesInfo, resultInGamut) == 11);
 
