@@ -4,6 +4,7 @@
 
 #include "InvertScript.h"
 #include "PIFilter.h"
+#include "TestFilterBands.h"
 
 namespace {
 
@@ -13,33 +14,12 @@ int Band = 0;
 
 constexpr int32_t ParameterMagic = 0x1E5;
 
-void RequestBand(psapi::FilterRecord& rec)
-{
-    const int16_t bottom = rec.filterRect.bottom;
-    if (NextTop >= bottom) {
-        rec.inRect = {};
-        rec.outRect = {};
-        return;
-    }
-    const int rows = Script->BandRows > 0 ? Script->BandRows : bottom;
-    const auto end = static_cast<int16_t>(NextTop + rows < bottom ? NextTop + rows : bottom);
-    rec.inRect = {NextTop, rec.filterRect.left, end, rec.filterRect.right};
-    rec.outRect = rec.inRect;
-    rec.inLoPlane = rec.outLoPlane = 0;
-    rec.inHiPlane = rec.outHiPlane = 2;
-    NextTop = end;
-}
-
 void InvertBand(psapi::FilterRecord& rec)
 {
-    const int rows = rec.outRect.bottom - rec.outRect.top;
-    const int bytes = (rec.outRect.right - rec.outRect.left) * rec.outColumnBytes;
-    for (int y = 0; y < rows; ++y) {
-        const auto* src = static_cast<const uint8_t*>(rec.inData) + intptr_t(y) * rec.inRowBytes;
-        auto* dst = static_cast<uint8_t*>(rec.outData) + intptr_t(y) * rec.outRowBytes;
+    ForEachBandRow(rec, [](const uint8_t* src, uint8_t* dst, int bytes) {
         for (int i = 0; i < bytes; ++i)
             dst[i] = static_cast<uint8_t>(255 - src[i]);
-    }
+    });
 }
 
 void AskColour(psapi::FilterRecord& rec)
@@ -116,7 +96,7 @@ extern "C" __declspec(dllexport) void PluginMain(int16_t Selector, void* ParamBl
             Script->ParameterValue = ReadParameters(rec);
             NextTop = rec.filterRect.top;
             Band = 0;
-            RequestBand(rec);
+            RequestNextBand(rec, Script->BandRows, NextTop);
             break;
         case psapi::filterSelectorContinue:
             InvertBand(rec);
@@ -124,7 +104,7 @@ extern "C" __declspec(dllexport) void PluginMain(int16_t Selector, void* ParamBl
                 rec.inRect = {};
                 rec.outRect = {};
             } else {
-                RequestBand(rec);
+                RequestNextBand(rec, Script->BandRows, NextTop);
             }
             break;
         default:
