@@ -3,6 +3,7 @@
 #include "PSPixelPacking.h"
 #include "PSPluginGuard.h"
 #include "vcl/Forms.h"
+#include "win32/WinHandles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -158,9 +159,8 @@ bool TPSFilterHost::LoadPlugin(TPSPluginInfo* Info)
         // A library's start-up and clean-up code may change the floating-point state; ours is set again.
         const TKeepFPU fpu;
         if (Info) {
-            const UINT oldMode = SetErrorMode(SEM_NOOPENFILEERRORBOX);
+            const win32::ErrorModeScope quiet(SEM_NOOPENFILEERRORBOX);
             LibraryHandle = LoadLibraryA(Info->FileName.c_str());
-            SetErrorMode(oldMode);
         }
         if (previous)
             FreeLibrary(previous);
@@ -356,19 +356,16 @@ bool TPSFilterHost::Execute()
     SetupFilterRecord();
 
     bool result = true;
+    win32::ScopeExit keepParameters([this]() noexcept { KeepParametersAfterError(); });
     try {
-        try {
-            RunSelectors();
-        } catch (const EAbort&) {
-            CheckResult(CallEntry(filterSelectorFinish));
-            Bitmap->Assign(*SourceBitmap);
-            Bitmap->Changed();
-            result = false;
-        }
-    } catch (...) {
-        KeepParametersAfterError();
-        throw;
+        RunSelectors();
+    } catch (const EAbort&) {
+        CheckResult(CallEntry(filterSelectorFinish));
+        Bitmap->Assign(*SourceBitmap);
+        Bitmap->Changed();
+        result = false;
     }
+    keepParameters.dismiss();  // the run ended well
     LastParameters = FilterRecord.parameters;
     return result;
 }

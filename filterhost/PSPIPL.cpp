@@ -6,32 +6,12 @@
 #include <utility>
 
 #include "sysutils/SysUtils.h"
+#include "win32/WinHandles.h"
 
 namespace {
 
 constexpr DWORD VolumeLabelAttribute = 8;  // FILE_ATTRIBUTE_... of a volume label entry
 constexpr int MaxResourceNumber = 0xFFFF;  // resource numbers are 16-bit
-
-struct TFindHandle {
-    HANDLE Handle;
-    explicit TFindHandle(HANDLE H) noexcept : Handle(H) {}
-    TFindHandle(const TFindHandle&) = delete;
-    TFindHandle& operator=(const TFindHandle&) = delete;
-    ~TFindHandle() {
-        if (Handle != INVALID_HANDLE_VALUE) FindClose(Handle);
-    }
-    [[nodiscard]] bool Valid() const noexcept { return Handle != INVALID_HANDLE_VALUE; }
-};
-
-struct TLibrary {
-    HMODULE Handle;
-    explicit TLibrary(const std::string& FileName) noexcept : Handle(LoadLibraryA(FileName.c_str())) {}
-    TLibrary(const TLibrary&) = delete;
-    TLibrary& operator=(const TLibrary&) = delete;
-    ~TLibrary() {
-        if (Handle) FreeLibrary(Handle);
-    }
-};
 
 using TResourceBytes = std::span<const std::uint8_t>;
 
@@ -98,26 +78,17 @@ void TPSPluginList::ScanFolder(const std::string& Folder, bool Recurse) {
     std::string Path = Folder;
     if (Path.size() > 1 && Path.back() != '\\') Path += '\\';
 
-    WIN32_FIND_DATAA Found;
-    {
-        TFindHandle Search(FindFirstFileA((Path + "*." + "8BF").c_str(), &Found));
-        if (Search.Valid()) {
-            do {
-                if (Found.dwFileAttributes != VolumeLabelAttribute) LoadPluginFile(Path + Found.cFileName);
-            } while (FindNextFileA(Search.Handle, &Found));
-        }
-    }
+    win32::forEachFound((Path + "*." + "8BF").c_str(), [&](const WIN32_FIND_DATAA& Found) {
+        if (Found.dwFileAttributes != VolumeLabelAttribute) LoadPluginFile(Path + Found.cFileName);
+    });
 
     if (Recurse) {
-        TFindHandle Search(FindFirstFileA((Path + "*.*").c_str(), &Found));
-        if (Search.Valid()) {
-            do {
-                const DWORD Attributes = Found.dwFileAttributes;
-                if ((Attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0 &&
-                    (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && Found.cFileName[0] != '.')
-                    ScanFolder(Path + Found.cFileName, true);
-            } while (FindNextFileA(Search.Handle, &Found));
-        }
+        win32::forEachFound((Path + "*.*").c_str(), [&](const WIN32_FIND_DATAA& Found) {
+            const DWORD Attributes = Found.dwFileAttributes;
+            if ((Attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0 &&
+                (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && Found.cFileName[0] != '.')
+                ScanFolder(Path + Found.cFileName, true);
+        });
     }
 
     Sort();
@@ -125,15 +96,15 @@ void TPSPluginList::ScanFolder(const std::string& Folder, bool Recurse) {
 
 void TPSPluginList::LoadPluginFile(const std::string& FileName) {
     CurrentFile = FileName;
-    const TLibrary Library(FileName);
-    if (!Library.Handle) return;
+    const win32::Module Library(LoadLibraryA(FileName.c_str()));
+    if (!Library) return;
 
     FPiplCount = 0;
     FEnumError = nullptr;
-    EnumResourceNamesA(Library.Handle, "PIPL", EnumStub.Address(), 0);
+    EnumResourceNamesA(Library.get(), "PIPL", EnumStub.Address(), 0);
     if (FEnumError) std::rethrow_exception(std::exchange(FEnumError, nullptr));
 
-    if (FPiplCount == 0) LoadOldStylePlugins(Library.Handle);
+    if (FPiplCount == 0) LoadOldStylePlugins(Library.get());
 }
 
 BOOL TPSPluginList::EnumPiplProc(HMODULE Module, LPCSTR ResType, LPSTR ResName, LONG_PTR) {
