@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "ScopeExit.h"  // ScopeExit, for any other clean-up
+
 #include <type_traits>
 #include <utility>
 
@@ -212,29 +214,6 @@ public:
 private:
     UINT previous_;
     bool held_;
-};
-
-// ---- any clean-up --------------------------------------------------------------------------------
-
-// Runs a clean-up at scope end unless dismissed. For clean-up needed only when a step fails, dismiss
-// it once the last step has succeeded. The clean-up must not throw.
-template <class F>
-class ScopeExit {
-public:
-    explicit ScopeExit(F cleanup) noexcept(std::is_nothrow_move_constructible_v<F>)
-        : cleanup_(std::move(cleanup)) {}
-    ScopeExit(ScopeExit&& other) noexcept(std::is_nothrow_move_constructible_v<F>)
-        : cleanup_(std::move(other.cleanup_)), armed_(std::exchange(other.armed_, false)) {}
-    ScopeExit& operator=(ScopeExit&&) = delete;
-    ~ScopeExit() {
-        if (armed_) cleanup_();
-    }
-
-    void dismiss() noexcept { armed_ = false; }
-
-private:
-    F cleanup_;
-    bool armed_ = true;
 };
 
 }  // namespace win32
