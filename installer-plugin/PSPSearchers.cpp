@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "ExceptionBox.h"
-#include "RegKey.h"
 #include "Registry.h"
 #include "Searchers.h"
+#include "win32/WinHandles.h"
 
 namespace {
 
@@ -23,8 +23,9 @@ void readJascVersion(PSPlugDirs& result, HKEY jasc, const std::string& name, boo
                      std::vector<char>& buffer) {
     static constexpr const char* kValueNames[] = {"Directory1", "Directory2", "Directory3"};
     const double version = leadingNumber(name.substr(15));
-    RegKey filters;
-    if (!filters.open(jasc, name + "\\ImageProcessingFilter", KEY_READ)) return;
+    win32::RegKey filters;
+    if (win32::openKey(filters, jasc, (name + "\\ImageProcessingFilter").c_str(), KEY_READ) != ERROR_SUCCESS)
+        return;
     const std::size_t valueCount = single ? 1 : std::size(kValueNames);
     for (std::size_t i = 0; i < valueCount; ++i) {
         DWORD size = static_cast<DWORD>(buffer.size());
@@ -51,8 +52,9 @@ void appendCorelVersions(PSPlugDirs& result, const std::string& key, bool subKey
 PSPlugDirs GetPSPDirectories(bool single) {
     PSPlugDirs result;
     try {
-        RegKey jasc;
-        if (!jasc.open(HKEY_CURRENT_USER, "Software\\JASC", KEY_READ)) return result;
+        win32::RegKey jasc;
+        if (win32::openKey(jasc, HKEY_CURRENT_USER, "Software\\JASC", KEY_READ) != ERROR_SUCCESS)
+            return result;
         std::vector<char> buffer(kJascBufferSize, '\0');
         for (DWORD index = 0;; ++index) {
             DWORD size = static_cast<DWORD>(buffer.size());

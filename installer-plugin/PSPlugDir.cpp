@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "TextError.h"
+#include "win32/WinHandles.h"
 
 namespace {
 
@@ -51,24 +52,6 @@ std::string withClosingBackslash(const std::string& folder) {
     if (folder.back() == '\\') return folder;
     return folder + '\\';
 }
-
-// One enumeration handle, closed when it goes out of scope.
-class FindHandle {
-public:
-    explicit FindHandle(HANDLE handle) : handle_(handle) {}
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-    ~FindHandle() { close(); }
-    [[nodiscard]] bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    [[nodiscard]] HANDLE get() const { return handle_; }
-    void close() {
-        if (valid()) FindClose(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 // A folder as the file system knows it, whatever path leads there: its volume's serial number and its
 // file index. A link to a folder has the identity of the folder it leads to.
@@ -192,17 +175,12 @@ bool PSPlugDir::countTypeOfFile(const std::string& directory_, const std::string
         const std::string ext = extension;
         std::list<std::string> pending;
         int found = 0;
-        {
-            WIN32_FIND_DATAA entry{};
-            FindHandle find(FindFirstFileA((folder + "*").c_str(), &entry));
-            if (!find.valid()) {
-                count = 0;
-                return false;
-            }
-            do {
+        // The search is closed before descending: one enumeration open at a time.
+        if (!win32::forEachFound((folder + "*").c_str(), [&](const WIN32_FIND_DATAA& entry) {
                 countFile(entry, folder, ext, pending, found);
-            } while (FindNextFileA(find.get(), &entry));
-            // Closed before descending: one enumeration open at a time.
+            })) {
+            count = 0;
+            return false;
         }
         // A sub-folder that is a link back to this folder or to one above it is not entered: it would
         // lead to itself again and again. Linked folders that lead elsewhere are walked like any other.

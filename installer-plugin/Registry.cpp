@@ -3,8 +3,9 @@
 #include <optional>
 #include <windows.h>
 
+#include "win32/WinHandles.h"
+
 #include "ExceptionBox.h"
-#include "RegKey.h"
 
 namespace {
 
@@ -22,16 +23,17 @@ std::optional<RootedPath> splitPath(const std::string& path, bool view64) {
     return std::nullopt;
 }
 
-bool openPath(RegKey& key, const std::string& path, bool view64) {
+bool openPath(win32::RegKey& key, const std::string& path, bool view64) {
     const auto rooted = splitPath(path, view64);
-    return rooted && key.open(rooted->root, rooted->subKey, rooted->access);
+    return rooted &&
+           win32::openKey(key, rooted->root, rooted->subKey.c_str(), rooted->access) == ERROR_SUCCESS;
 }
 
 // Reads a value of any type into 512 bytes; its text is the data up to the
 // first zero byte, and never beyond the bytes the registry returned (data
 // without a terminating zero stop at their end).
 std::optional<std::string> readValue(const std::string& path, const std::string& valueName, bool view64) {
-    RegKey key;
+    win32::RegKey key;
     if (!openPath(key, path, view64)) return std::nullopt;
     std::vector<char> buffer(kRegValueBufferSize, '\0');
     DWORD size = static_cast<DWORD>(buffer.size());
@@ -45,7 +47,7 @@ std::optional<std::string> readValue(const std::string& path, const std::string&
 
 bool regKeyExists(const std::string& path, bool view64) {
     try {
-        RegKey key;
+        win32::RegKey key;
         return openPath(key, path, view64);
     } catch (...) {
         showExceptionBox("regKeyExists");
@@ -76,8 +78,10 @@ std::vector<std::string> getRegSubKeys(const std::string& path, bool view64) {
     std::vector<std::string> names;
     try {
         const auto rooted = splitPath(path, view64);
-        RegKey key;
-        if (!rooted || !key.open(rooted->root, rooted->subKey, rooted->access)) return names;
+        win32::RegKey key;
+        if (!rooted ||
+            win32::openKey(key, rooted->root, rooted->subKey.c_str(), rooted->access) != ERROR_SUCCESS)
+            return names;
         std::vector<char> name(kRegNameBufferSize, '\0');
         for (DWORD index = 0;; ++index) {
             DWORD size = static_cast<DWORD>(name.size());
@@ -85,8 +89,9 @@ std::vector<std::string> getRegSubKeys(const std::string& path, bool view64) {
                               nullptr) != ERROR_SUCCESS)
                 break;
             const std::string subKey(name.data(), size < name.size() ? size : name.size());
-            RegKey probe;
-            if (probe.open(key.get(), subKey, rooted->access)) names.push_back(subKey);
+            win32::RegKey probe;
+            if (win32::openKey(probe, key.get(), subKey.c_str(), rooted->access) == ERROR_SUCCESS)
+                names.push_back(subKey);
         }
     } catch (...) {
         showExceptionBox("getRegSubKeys");

@@ -24,6 +24,16 @@
 inline constexpr std::size_t kRegValueBufferSize = 512;
 inline constexpr std::size_t kRegNameBufferSize = 512;
 
+// Text of registry data read into `buffer`: up to the first zero byte, and
+// never past the `size` bytes the registry reported (data stored without a
+// terminating zero end there).
+inline std::string registryDataText(const char* buffer, std::size_t size, std::size_t capacity) {
+    const std::size_t used = size < capacity ? size : capacity;
+    std::size_t length = 0;
+    while (length < used && buffer[length] != '\0') ++length;
+    return std::string(buffer, length);
+}
+
 [[nodiscard]] bool regKeyExists(const std::string& path, bool view64 = false);
 
 // An empty value name stands for the key's default value.

@@ -63,6 +63,15 @@ std::ptrdiff_t indexOfPosition(const std::string& positionText, std::size_t size
     return static_cast<std::ptrdiff_t>(index);
 }
 
+using PopulateWork = void (*)(HINSTANCE, HWND, PSPlugDirs&);
+
+// One of the exports that fill the folder list from a search.
+void populateExport(const char* exportName, PopulateWork populate, HWND parent, int stringSize,
+                    stack_t** stackTop) noexcept {
+    recordCallContext(stringSize, stackTop);
+    guarded(exportName, nullptr, [&] { populate(g_hInstance, parent, g_plugDirs); });
+}
+
 template <class Read>
 std::string readEntryAt(const char* operation, const PSPlugDirs& dirs, const std::string& positionText,
                         Read read) {
@@ -126,23 +135,20 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD, LPVOID) {
 
 __declspec(dllexport) void __cdecl NSISPopulateDirectoriesSingle(HWND hwndParent, int string_size, char*,
                                                                  stack_t** stacktop, void*) {
-    recordCallContext(string_size, stacktop);
-    guarded("NSISPopulateDirectoriesSingle", nullptr,
-            [&] { PopulateDirectoriesSingle(g_hInstance, hwndParent, g_plugDirs); });
+    populateExport("NSISPopulateDirectoriesSingle", PopulateDirectoriesSingle, hwndParent, string_size,
+                   stacktop);
 }
 
 __declspec(dllexport) void __cdecl NSISPopulateDirectoriesSingle64(HWND hwndParent, int string_size, char*,
                                                                    stack_t** stacktop, void*) {
-    recordCallContext(string_size, stacktop);
-    guarded("NSISPopulateDirectoriesSingle64", nullptr,
-            [&] { PopulateDirectoriesSingle64(g_hInstance, hwndParent, g_plugDirs); });
+    populateExport("NSISPopulateDirectoriesSingle64", PopulateDirectoriesSingle64, hwndParent, string_size,
+                   stacktop);
 }
 
 __declspec(dllexport) void __cdecl NSISPopulateDirectoriesMultiple(HWND hwndParent, int string_size, char*,
                                                                    stack_t** stacktop, void*) {
-    recordCallContext(string_size, stacktop);
-    guarded("NSISPopulateDirectoriesMultiple", nullptr,
-            [&] { PopulateDirectoriesMultiple(g_hInstance, hwndParent, g_plugDirs); });
+    populateExport("NSISPopulateDirectoriesMultiple", PopulateDirectoriesMultiple, hwndParent, string_size,
+                   stacktop);
 }
 
 // Pops the key path, the value name and the product name; pushes the stored value or "".
