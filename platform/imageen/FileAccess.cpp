@@ -1,6 +1,7 @@
 #include "imageen/FileAccess.h"
 
 #include "sysutils/SysUtils.h"
+#include "win32/ScopeExit.h"
 
 #include <algorithm>
 
@@ -124,21 +125,20 @@ void WriteFileReplacing(const std::string& fileName, const std::function<void(TO
         SetLastError(code);
         RaiseLastError("cannot write", tempName);
     }
-    try {
-        TOutputFile out(handle, tempName);
-        produce(out);
-        const HANDLE closing = handle;
-        handle = INVALID_HANDLE_VALUE;
-        if (!CloseHandle(closing))
-            RaiseLastError("cannot write", tempName);
-        if (!MoveFileExA(tempName.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            RaiseLastError("cannot replace", fileName);
-    } catch (...) {
+    win32::ScopeExit discard([&handle, &tempName]() noexcept {
         if (handle != INVALID_HANDLE_VALUE)
             CloseHandle(handle);
         DeleteFileA(tempName.c_str());
-        throw;
-    }
+    });
+    TOutputFile out(handle, tempName);
+    produce(out);
+    const HANDLE closing = handle;
+    handle = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(closing))
+        RaiseLastError("cannot write", tempName);
+    if (!MoveFileExA(tempName.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        RaiseLastError("cannot replace", fileName);
+    discard.dismiss();
 }
 
 }  // namespace ImageFiles

@@ -3,6 +3,7 @@
 // the reason. Saving is lossless (reversible 5/3 wavelet, one quality layer), tile by tile.
 #include "imageen/ImageFormats.h"
 #include "imageen/Jpeg2000Layout.h"
+#include "win32/ScopeExit.h"
 
 #include <openjpeg.h>
 
@@ -351,7 +352,8 @@ void DecodeJpeg2000(const uint8_t* data, size_t size, bool codeStream, TBitmap32
     // only, and decoding a subset of components works only for the whole image.
     const bool byTiles = layout.Tiles > 1 && !subset && !layout.ChannelDefinitions;
     const int64_t x0 = image->x0, y0 = image->y0;
-    try {
+    {
+        win32::ScopeExit clear([&bitmap]() noexcept { bitmap.SetSize(0, 0); });
         bitmap.SetSize(static_cast<int>(layout.Width), static_cast<int>(layout.Height));
         if (byTiles) {
             for (OPJ_UINT32 tile = 0; tile < layout.Tiles; ++tile) {
@@ -372,9 +374,7 @@ void DecodeJpeg2000(const uint8_t* data, size_t size, bool codeStream, TBitmap32
             Damaged(messages, "the code stream cannot be decoded");
         if (messages.Truncated)
             Damaged(messages, "the code stream ends too early (truncated)");
-    } catch (...) {
-        bitmap.SetSize(0, 0);
-        throw;
+        clear.dismiss();
     }
 }
 

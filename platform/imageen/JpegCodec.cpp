@@ -3,6 +3,7 @@
 // Those functions keep every object with a destructor outside the jump's reach (declared before
 // setjmp, nothing created between), so the jump skips no destructor.
 #include "imageen/ImageFormats.h"
+#include "win32/ScopeExit.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -310,7 +311,12 @@ void DecodeJpeg(ImageFiles::TByteSource& in, TBitmap32& bitmap)
     cinfo.src = &source->Manager;
     cinfo.progress = &error.Progress;
     bool ok = false;
-    try {
+    {
+        win32::ScopeExit clear([&bitmap]() noexcept { bitmap.SetSize(0, 0); });
+        const win32::ScopeExit destroy([&cinfo]() noexcept {
+            cinfo.src = nullptr;  // ours, not libjpeg's to free
+            jpeg_destroy_decompress(&cinfo);
+        });
         ok = ReadHeader(cinfo, error);
         if (ok) {
             // Before the decoder sets up: for a progressive file it allocates coefficient buffers
@@ -325,14 +331,8 @@ void DecodeJpeg(ImageFiles::TByteSource& in, TBitmap32& bitmap)
                 cmykRow.resize(static_cast<size_t>(cinfo.image_width) * 4);
             ok = DecodePixels(cinfo, error, bitmap, cmykRow);
         }
-    } catch (...) {
-        cinfo.src = nullptr;
-        jpeg_destroy_decompress(&cinfo);
-        bitmap.SetSize(0, 0);
-        throw;
+        clear.dismiss();
     }
-    cinfo.src = nullptr;  // ours, not libjpeg's to free
-    jpeg_destroy_decompress(&cinfo);
     if (!ok) {
         bitmap.SetSize(0, 0);
         if (source->Failure[0])

@@ -1,6 +1,7 @@
 // PNG through libpng. libpng's errors end in a longjmp to png_jmpbuf; as with JPEG, the functions
 // that set the jump point create no object with a destructor after it.
 #include "imageen/ImageFormats.h"
+#include "win32/ScopeExit.h"
 
 #include <png.h>
 
@@ -203,7 +204,8 @@ void DecodePng(ImageFiles::TByteSource& in, TBitmap32& bitmap)
         fail();
     std::vector<png_bytep> rows;
     std::vector<png_byte> rowBuffer;
-    try {
+    {
+        win32::ScopeExit clear([&bitmap]() noexcept { bitmap.SetSize(0, 0); });
         bitmap.SetSize(static_cast<int>(header.Width), static_cast<int>(header.Height));
         if (header.Interlace != PNG_INTERLACE_NONE) {
             rows.resize(header.Height);
@@ -212,9 +214,7 @@ void DecodePng(ImageFiles::TByteSource& in, TBitmap32& bitmap)
         } else {
             rowBuffer.resize(static_cast<size_t>(header.Width) * (alpha ? 4 : 3));
         }
-    } catch (...) {
-        bitmap.SetSize(0, 0);
-        throw;
+        clear.dismiss();
     }
     if (!ReadPixels(png, header, alpha, bitmap, rows, rowBuffer))
         fail();
@@ -233,13 +233,10 @@ void EncodePng(const TBitmap32& bitmap, ImageFiles::TByteSink& out)
     }
     png_set_write_fn(png, &context, WriteData, FlushData);
     bool ok = false;
-    try {
+    {
+        const win32::ScopeExit destroy([&png, &info]() noexcept { png_destroy_write_struct(&png, &info); });
         ok = Encode(png, info, bitmap);
-    } catch (...) {
-        png_destroy_write_struct(&png, &info);
-        throw;
     }
-    png_destroy_write_struct(&png, &info);
     if (!ok)
         throw EImageFormatError(Format("the PNG encoder failed: %s", context.Message));
 }
