@@ -60,9 +60,13 @@ struct TDialogSetup {
     std::array<char, 4 * MAX_PATH> Name{};
 };
 
-void Prepare(TDialogSetup& s, HWND owner, const std::string& initialDir, const std::string& initialFile,
-             int filterIndex)
+// The dialog's filters (`filters` plus the caller's extra entries), owner, folder, file name,
+// chosen filter and flags.
+void Prepare(TDialogSetup& s, std::string filters, const std::string& extended, HWND owner,
+             const std::string& initialDir, const std::string& initialFile, int filterIndex, DWORD flags)
 {
+    AddExtended(filters, extended);
+    s.Filters = Terminated(std::move(filters));
     s.InitialDir = initialDir;
     initialFile.copy(s.Name.data(), s.Name.size() - 1);
     s.Ofn.lStructSize = sizeof(OPENFILENAMEA);
@@ -72,6 +76,7 @@ void Prepare(TDialogSetup& s, HWND owner, const std::string& initialDir, const s
     s.Ofn.lpstrFile = s.Name.data();
     s.Ofn.nMaxFile = static_cast<DWORD>(s.Name.size());
     s.Ofn.lpstrInitialDir = s.InitialDir.empty() ? nullptr : s.InitialDir.c_str();
+    s.Ofn.Flags = flags;
 }
 
 }  // namespace
@@ -101,11 +106,8 @@ std::string TImageEnIO::ExecuteOpenDialog(const std::string& InitialDir, const s
                                           bool /*AlwaysAnimate*/, int FilterIndex, const std::string& ExtendFilters)
 {
     TDialogSetup s;
-    s.Filters = OpenFilterList();
-    AddExtended(s.Filters, ExtendFilters);
-    s.Filters = Terminated(std::move(s.Filters));
-    Prepare(s, FOwner, InitialDir, InitialFileName, FilterIndex);
-    s.Ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING;
+    Prepare(s, OpenFilterList(), ExtendFilters, FOwner, InitialDir, InitialFileName, FilterIndex,
+            OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING);
     if (!GetOpenFileNameA(&s.Ofn))
         return {};
     return s.Name.data();
@@ -115,11 +117,8 @@ std::string TImageEnIO::ExecuteSaveDialog(const std::string& InitialDir, const s
                                           bool /*AlwaysAnimate*/, int FilterIndex, const std::string& ExtendFilters)
 {
     TDialogSetup s;
-    s.Filters = SaveFilterList();
-    AddExtended(s.Filters, ExtendFilters);
-    s.Filters = Terminated(std::move(s.Filters));
-    Prepare(s, FOwner, InitialDir, InitialFileName, FilterIndex);
-    s.Ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOREADONLYRETURN | OFN_ENABLESIZING;
+    Prepare(s, SaveFilterList(), ExtendFilters, FOwner, InitialDir, InitialFileName, FilterIndex,
+            OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOREADONLYRETURN | OFN_ENABLESIZING);
     if (!GetSaveFileNameA(&s.Ofn))
         return {};
     std::string name = s.Name.data();
