@@ -34,6 +34,18 @@ std::string UnknownFormatReason(const std::string& fileName)
     return Format("the extension \"%s\" names no supported image format", ext.c_str());
 }
 
+// The format a load or save of FileName uses; raises, naming the file, when no bitmap is attached
+// (NoBitmap says why that matters) or the name names no format.
+TFormat CheckedFormat(const std::string& FileName, const TBitmap32* Bitmap, const char* NoBitmap, bool Saving)
+{
+    if (!Bitmap)
+        throw EImageEnIOError(FileName, NoBitmap, Saving);
+    const TFormat format = FormatOfFileName(FileName);
+    if (format == TFormat::Unknown)
+        throw EImageEnIOError(FileName, UnknownFormatReason(FileName), Saving);
+    return format;
+}
+
 void Decode(TFormat format, ImageFiles::TInputFile& in, TBitmap32& bitmap)
 {
     switch (format) {
@@ -67,11 +79,7 @@ void Encode(TFormat format, const TBitmap32& bitmap, int quality, ImageFiles::TO
 
 void TImageEnIO::LoadFromFile(const std::string& FileName)
 {
-    if (!FBitmap)
-        throw EImageEnIOError(FileName, "no bitmap is attached to receive the image", false);
-    const TFormat format = FormatOfFileName(FileName);
-    if (format == TFormat::Unknown)
-        throw EImageEnIOError(FileName, UnknownFormatReason(FileName), false);
+    const TFormat format = CheckedFormat(FileName, FBitmap, "no bitmap is attached to receive the image", false);
     try {
         ImageFiles::TInputFile in(FileName);
         Decode(format, in, *FBitmap);
@@ -90,11 +98,7 @@ void TImageEnIO::LoadFromFile(const std::string& FileName)
 
 void TImageEnIO::SaveToFile(const std::string& FileName)
 {
-    if (!FBitmap)
-        throw EImageEnIOError(FileName, "no bitmap is attached", true);
-    const TFormat format = FormatOfFileName(FileName);
-    if (format == TFormat::Unknown)
-        throw EImageEnIOError(FileName, UnknownFormatReason(FileName), true);
+    const TFormat format = CheckedFormat(FileName, FBitmap, "no bitmap is attached", true);
     try {
         ImageFiles::WriteFileReplacing(FileName,
                                        [&](ImageFiles::TOutputFile& out) { Encode(format, *FBitmap, FJpegQuality, out); });
