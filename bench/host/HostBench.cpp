@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFiles.h"
 #include "PSFilterHost.h"
 
 namespace {
@@ -31,15 +32,6 @@ LONGLONG Now()
     LARGE_INTEGER t;
     QueryPerformanceCounter(&t);
     return t.QuadPart;
-}
-
-std::string DefaultPluginPath()
-{
-    char exe[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string dir(exe);
-    dir.resize(dir.find_last_of('\\') + 1);
-    return dir + "..\\..\\testplugins\\passthru.8bf";
 }
 
 // Best of Rounds: two copies of the image's bytes between buffers that are already mapped.
@@ -87,7 +79,7 @@ Timing Measure(TPSFilterHost& host, HMODULE plugin, int rows)
 int main(int argc, char** argv)
 {
     try {
-        const std::string path = argc > 1 ? argv[1] : DefaultPluginPath();
+        const std::string path = argc > 1 ? argv[1] : TestPluginFolder() + "\\passthru.8bf";
         TPSPluginList list;
         list.LoadPluginFile(path);
         if (list.Count() != 1) {

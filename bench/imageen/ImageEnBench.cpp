@@ -4,6 +4,7 @@
 // with a bare libjpeg / libpng loop over the same file (stdio source and destination, RGB rows):
 // the ratio is component time / bare time (best of several runs). Then the repaint of that image
 // in a 1600 x 1000 view at scales 1/4, 1 and 3 with each resampler, as output megapixels per second.
+#include "BenchTiming.h"
 #include "gr32/GR32_Image.h"
 #include "gr32/GR32_Resamplers.h"
 #include "imageen/ImageEnIO.h"
@@ -11,7 +12,6 @@
 #include <jpeglib.h>
 #include <png.h>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -23,19 +23,6 @@ namespace {
 
 constexpr int W = 4000;
 constexpr int H = 3000;
-constexpr int Runs = 3;
-
-double BestSeconds(const std::function<void()>& f, int runs = Runs)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-    }
-    return best;
-}
 
 // A photo-like test image: smooth gradients, some texture and noise.
 TBitmap32 Photo()
@@ -169,12 +156,12 @@ void CompareFormat(const char* label, const std::string& ext, int runs, const TB
     // The machine is shared: runs of the two sides alternate, and the best of each counts.
     double saveOurs = 1e30, saveBare = 1e30, openOurs = 1e30, openBare = 1e30;
     for (int i = 0; i < runs; ++i) {
-        saveOurs = std::min(saveOurs, BestSeconds([&] { writer.SaveToFile(ours); }, 1));
-        saveBare = std::min(saveBare, BestSeconds([&] { bareEncode(rgb, bare); }, 1));
+        saveOurs = std::min(saveOurs, Seconds([&] { writer.SaveToFile(ours); }));
+        saveBare = std::min(saveBare, Seconds([&] { bareEncode(rgb, bare); }));
     }
     for (int i = 0; i < 2 * runs; ++i) {
-        openOurs = std::min(openOurs, BestSeconds([&] { reader.LoadFromFile(ours); }, 1));
-        openBare = std::min(openBare, BestSeconds([&] { bareDecode(bare, decoded); }, 1));
+        openOurs = std::min(openOurs, Seconds([&] { reader.LoadFromFile(ours); }));
+        openBare = std::min(openBare, Seconds([&] { bareDecode(bare, decoded); }));
     }
     std::printf("%-5s open: component %7.1f ms, bare library %7.1f ms, ratio %.3f\n", label, openOurs * 1e3,
                 openBare * 1e3, openOurs / openBare);
@@ -213,7 +200,7 @@ void Repaint(TBitmap32& image)
         view.ScrollToCenter(W / 2, H / 2);
         TRect shown;
         IntersectRect(shown, view.GetBitmapRect(), viewport);
-        const double t = BestSeconds([&] { view.PaintTo(target, viewport); }, 5);
+        const double t = BestSeconds(5, [&] { view.PaintTo(target, viewport); });
         const double mp = static_cast<double>(shown.Width()) * shown.Height() / 1e6;
         std::printf("  scale %-5g %-18s %6.1f ms for %.2f MP of image: %7.1f MP/s\n", c.Scale, c.Resampler->ClassName(),
                     t * 1e3, mp, mp / t);

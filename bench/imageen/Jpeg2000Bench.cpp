@@ -3,6 +3,7 @@
 // same file in the same run (the way the loader decoded before it went tile by tile).
 //
 // Each opening runs in a child process of its own, which reports its peak working set.
+#include "BenchTiming.h"
 #include "imageen/ImageEnIO.h"
 
 #include <openjpeg.h>
@@ -10,7 +11,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -24,13 +24,6 @@ namespace {
 
 constexpr int W = 6000;
 constexpr int H = 4000;
-
-double Seconds(const std::function<void()>& f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 double PeakMb()
 {

@@ -8,26 +8,16 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "BenchFiles.h"
+#include "BenchTiming.h"
 #include "PSPIPL.h"
 
 namespace {
-
-using TClock = std::chrono::steady_clock;
-
-std::string DefaultPlugin() {
-    char Path[MAX_PATH];
-    const DWORD Length = GetModuleFileNameA(nullptr, Path, MAX_PATH);
-    std::string Exe(Path, Length);
-    // <build>\bench\pipl\pipl_bench.exe -> <build>\testplugins\pipl_full.8bf
-    for (int Up = 0; Up < 3; ++Up) Exe.erase(Exe.find_last_of('\\'));
-    return Exe + "\\testplugins\\pipl_full.8bf";
-}
 
 // A temporary folder holding Copies copies of Plugin; removed with its files on destruction.
 class TBenchFolder {
@@ -62,29 +52,23 @@ private:
     std::vector<std::string> FFiles;
 };
 
-double SecondsSince(TClock::time_point Start) {
-    return std::chrono::duration<double>(TClock::now() - Start).count();
-}
-
 double LoaderRound(const std::vector<std::string>& Files) {
-    const auto Start = TClock::now();
-    for (const auto& File : Files) {
-        HMODULE Module = LoadLibraryA(File.c_str());
-        if (Module) FreeLibrary(Module);
-    }
-    return SecondsSince(Start);
+    return Seconds([&] {
+        for (const auto& File : Files) {
+            HMODULE Module = LoadLibraryA(File.c_str());
+            if (Module) FreeLibrary(Module);
+        }
+    });
 }
 
 double ScanRound(const std::string& Folder, int Expected) {
     TPSPluginList List;
-    const auto Start = TClock::now();
-    List.ScanFolder(Folder, false);
-    const double Seconds = SecondsSince(Start);
+    const double Took = Seconds([&] { List.ScanFolder(Folder, false); });
     if (List.Count() != Expected) {
         std::fprintf(stderr, "scan found %d records, expected %d\n", List.Count(), Expected);
         std::exit(1);
     }
-    return Seconds;
+    return Took;
 }
 
 double Median(std::vector<double> Values) {
@@ -95,7 +79,7 @@ double Median(std::vector<double> Values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string Plugin = argc > 1 ? argv[1] : DefaultPlugin();
+    const std::string Plugin = argc > 1 ? argv[1] : TestPluginFolder() + "\\pipl_full.8bf";
     const int Copies = argc > 2 ? std::atoi(argv[2]) : 200;
     const int Rounds = argc > 3 ? std::atoi(argv[3]) : 9;
 

@@ -5,7 +5,6 @@
 // every source pixel of the visible area once, measured in the same run.
 // Each figure is the best of a few runs. Usage: repaint_bench [repeats]
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,22 +14,11 @@
 #include <tuple>
 #include <utility>
 
+#include "BenchTiming.h"
 #include "gr32/GR32_Kernels.h"
 #include "gr32/GR32_Resamplers.h"
 
 namespace {
-
-double BestSeconds(int repeats, const std::function<void()>& work)
-{
-    double best = 1e30;
-    for (int i = 0; i < repeats; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
-        best = std::min(best, d.count());
-    }
-    return best;
-}
 
 // Reads every pixel of Area once; the sum keeps the compiler from dropping the reads.
 uint64_t ReadOnce(const TBitmap32& image, const TRect& area)
@@ -42,17 +30,6 @@ uint64_t ReadOnce(const TBitmap32& image, const TRect& area)
             sum += row[x];
     }
     return sum;
-}
-
-// Best times of A and B, measured alternately so that a change in the machine's load meets both.
-std::pair<double, double> BestOfEach(int repeats, const std::function<void()>& a, const std::function<void()>& b)
-{
-    std::pair<double, double> best{1e30, 1e30};
-    for (int i = 0; i < repeats; ++i) {
-        best.first = std::min(best.first, BestSeconds(1, a));
-        best.second = std::min(best.second, BestSeconds(1, b));
-    }
-    return best;
 }
 
 }  // namespace

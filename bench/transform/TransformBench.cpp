@@ -4,7 +4,6 @@
 //  - Quarter turns and mirrors of the same image, against a plain copy of the image's bytes.
 // Each figure is the best of a few runs. Usage: transform_bench [repeats [lanczos|turns]]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,36 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "KernelReference.h"
 #include "gr32/GR32_Kernels.h"
 #include "gr32/GR32_Transforms.h"
-
-namespace {
-
-double BestSeconds(int repeats, const std::function<void()>& work)
-{
-    double best = 1e30;
-    for (int i = 0; i < repeats; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
-        best = std::min(best, d.count());
-    }
-    return best;
-}
-
-// Best times of A and B, measured alternately so that a change in the machine's load meets both.
-std::pair<double, double> BestOfEach(int repeats, const std::function<void()>& a, const std::function<void()>& b)
-{
-    std::pair<double, double> best{1e30, 1e30};
-    for (int i = 0; i < repeats; ++i) {
-        best.first = std::min(best.first, BestSeconds(1, a));
-        best.second = std::min(best.second, BestSeconds(1, b));
-    }
-    return best;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
