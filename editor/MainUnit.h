@@ -208,6 +208,8 @@ public:
     void ClickRotateImage(TObject* Sender);
     // Clockwise by Angle degrees: 90, 180 or 270.
     void RotateImage(int Angle);
+    // The resize the dialog's OK starts, to Width x Height pixels.
+    void ResizeImage(int Width, int Height);
     void BindTransformCommands();
     // Whether a resize to Width x Height can be held, with AvailableBytes of memory free: the new
     // image, the window's copy and the undo snapshot live at once.

@@ -86,6 +86,40 @@ void MirrorChildImage(TMainForm& Form, TChildForm& Child, void (*Mirror)(TBitmap
     });
 }
 
+// Resizes the image with the Lanczos kernel to Width x Height; nothing happens when that is its size.
+// A size that cannot be held is refused with a message before anything is allocated.
+void ResizeChildImage(TMainForm& Form, TChildForm& Child, int Width, int Height)
+{
+    const TBitmap32& image = Child.ImgView->Bitmap();
+    if (Width == image.Width() && Height == image.Height())
+        return;
+    const std::string noMemory =
+        Format("There is not enough memory to resize this image to %d x %d pixels.", Width, Height);
+    if (!TMainForm::ResizeFitsInMemory(Width, Height, TMainForm::AvailableImageMemory())) {
+        SayNoMemory(Form, noMemory);
+        return;
+    }
+    RunOrSayNoMemory(Form, Child, noMemory, [&] {
+        // The image's own resampler, which draws it in the window, stays until the resized image
+        // replaces it.
+        TBitmap32 resized(Width, Height);
+        const TKernelResampler lanczos(std::make_unique<TLanczosKernel>());
+        lanczos.Resample(resized, resized.BoundsRect(), resized.BoundsRect(), image, image.BoundsRect());
+        ReplaceImage(Form, Child, resized);
+    });
+}
+
+// Runs Command on the active child window, or tells the user there is none; the status bar last.
+template <class F>
+void WithActiveChild(TMainForm& Form, F&& Command)
+{
+    if (TChildForm* child = Form.ActiveChildForm())
+        Command(*child);
+    else
+        SayNoImage(Form);
+    Form.UpdateStatusBar();
+}
+
 }  // namespace
 
 bool IsOutOfMemory(const std::exception_ptr& Error)
@@ -124,43 +158,23 @@ uint64_t TMainForm::AvailableImageMemory()
 void TMainForm::ClickResizeImage(TObject* Sender)
 {
     (void)Sender;
-    TChildForm* child = ActiveChildForm();
-    if (!child) {
-        SayNoImage(*this);
-        UpdateStatusBar();
-        return;
-    }
-    TBitmap32& image = child->ImgView->Bitmap();
-    auto dialog = std::make_unique<TTVResize>(this);
-    dialog->ShowModalWithXY(image.Width(), image.Height());
-    const int w = dialog->GetWidth();
-    const int h = dialog->GetHeight();
-    if (dialog->PerformAction() && (w != image.Width() || h != image.Height())) {
-        const std::string noMemory = Format("There is not enough memory to resize this image to %d x %d pixels.", w, h);
-        if (!ResizeFitsInMemory(w, h, AvailableImageMemory())) {
-            SayNoMemory(*this, noMemory);
-        } else {
-            RunOrSayNoMemory(*this, *child, noMemory, [&] {
-                // The image's own resampler, which draws it in the window, stays until the
-                // resized image replaces it.
-                TBitmap32 resized(w, h);
-                const TKernelResampler lanczos(std::make_unique<TLanczosKernel>());
-                lanczos.Resample(resized, resized.BoundsRect(), resized.BoundsRect(), image, image.BoundsRect());
-                ReplaceImage(*this, *child, resized);
-            });
-        }
-    }
-    dialog.reset();
-    UpdateStatusBar();
+    WithActiveChild(*this, [this](TChildForm& Child) {
+        const TBitmap32& image = Child.ImgView->Bitmap();
+        auto dialog = std::make_unique<TTVResize>(this);
+        dialog->ShowModalWithXY(image.Width(), image.Height());
+        if (dialog->PerformAction())
+            ResizeChildImage(*this, Child, dialog->GetWidth(), dialog->GetHeight());
+    });
+}
+
+void TMainForm::ResizeImage(int Width, int Height)
+{
+    WithActiveChild(*this, [&](TChildForm& Child) { ResizeChildImage(*this, Child, Width, Height); });
 }
 
 void TMainForm::RotateImage(int Angle)
 {
-    if (TChildForm* child = ActiveChildForm())
-        RotateChildImage(*this, *child, Angle);
-    else
-        SayNoImage(*this);
-    UpdateStatusBar();
+    WithActiveChild(*this, [&](TChildForm& Child) { RotateChildImage(*this, Child, Angle); });
 }
 
 void TMainForm::ClickRotateLeft90(TObject* Sender)
@@ -184,38 +198,24 @@ void TMainForm::ClickRotate180(TObject* Sender)
 void TMainForm::ClickFlipUpsideDown(TObject* Sender)
 {
     (void)Sender;
-    if (TChildForm* child = ActiveChildForm())
-        MirrorChildImage(*this, *child, FlipVert);
-    else
-        SayNoImage(*this);
-    UpdateStatusBar();
+    WithActiveChild(*this, [this](TChildForm& Child) { MirrorChildImage(*this, Child, FlipVert); });
 }
 
 void TMainForm::ClickFlipLeftRight(TObject* Sender)
 {
     (void)Sender;
-    if (TChildForm* child = ActiveChildForm())
-        MirrorChildImage(*this, *child, FlipHorz);
-    else
-        SayNoImage(*this);
-    UpdateStatusBar();
+    WithActiveChild(*this, [this](TChildForm& Child) { MirrorChildImage(*this, Child, FlipHorz); });
 }
 
 void TMainForm::ClickRotateImage(TObject* Sender)
 {
     (void)Sender;
-    TChildForm* child = ActiveChildForm();
-    if (!child) {
-        SayNoImage(*this);
-        UpdateStatusBar();
-        return;
-    }
-    auto dialog = std::make_unique<TTVRotate>(this);
-    dialog->ShowModal();
-    if (dialog->PerformAction() && dialog->GetAngle() != 0)
-        RotateChildImage(*this, *child, dialog->GetAngle());
-    dialog.reset();
-    UpdateStatusBar();
+    WithActiveChild(*this, [this](TChildForm& Child) {
+        auto dialog = std::make_unique<TTVRotate>(this);
+        dialog->ShowModal();
+        if (dialog->PerformAction() && dialog->GetAngle() != 0)
+            RotateChildImage(*this, Child, dialog->GetAngle());
+    });
 }
 
 void TMainForm::BindTransformCommands()
