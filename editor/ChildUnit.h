@@ -22,12 +22,16 @@ public:
     void PushUndo();
     // PushUndo for a change already made to the view's image: when the new state cannot be stored,
     // Restore (which must not fail) puts the previous image back and the error goes on, so the
-    // image, the history and the close question agree whatever fails.
+    // image, the history and the close question agree whatever fails. Spare, when given, lends its
+    // pixel storage to the new state (TUndoUnit::Push), and keeps it when the push fails.
     template <class F>
-    void PushUndoOrRestore(F&& Restore)
+    void PushUndoOrRestore(F&& Restore, TBitmap32* Spare = nullptr)
     {
         try {
-            FUndo->Push(ImgView->Bitmap());
+            if (Spare)
+                FUndo->Push(ImgView->Bitmap(), *Spare);
+            else
+                FUndo->Push(ImgView->Bitmap());
         } catch (...) {
             Restore();
             throw;

@@ -39,7 +39,9 @@ void ReplaceImage(TMainForm& Form, TChildForm& Child, TBitmap32& Image)
     auto resampler = std::make_unique<TNearestResampler>();
     TBitmap32& target = Child.ImgView->Bitmap();
     target.SwapPixels(Image);  // Image now holds the previous pixels
-    Child.PushUndoOrRestore([&] { target.SwapPixels(Image); });
+    // The previous pixels are the history's current state already: their storage, which has been
+    // written, takes the new state's copy.
+    Child.PushUndoOrRestore([&] { target.SwapPixels(Image); }, &Image);
     target.SetResampler(std::move(resampler));
     target.Changed();
     Form.FitChildToImage();

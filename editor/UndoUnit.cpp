@@ -35,20 +35,21 @@ TUndoUnit::~TUndoUnit()
     }
 }
 
-void TUndoUnit::Push(const TBitmap32& Image)
+template <class F>
+void TUndoUnit::PushMade(F&& Copy)
 {
-    // Everything that can fail happens before the history changes: the copy, the room for one more
-    // slot, and the placeholders for the states above the new one, which Redo can no longer reach
-    // (the slots above the top hold placeholders already).
+    // Everything that can fail happens before the history changes: the room for one more slot, the
+    // placeholders for the states above the new one, which Redo can no longer reach (the slots above
+    // the top hold placeholders already), and last the copy.
     const size_t pos = static_cast<size_t>(FPos) + 1;
     std::unique_ptr<TBitmap32> copy;
     std::vector<std::unique_ptr<TBitmap32>> placeholders;
     try {
-        copy = std::make_unique<TBitmap32>(Image);
         if (pos >= FStates.size())
             FStates.reserve(pos + 1);
         for (size_t i = pos + 1; i <= static_cast<size_t>(FTop); ++i)
             placeholders.push_back(NewPlaceholder());
+        copy = Copy();
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }
@@ -59,6 +60,26 @@ void TUndoUnit::Push(const TBitmap32& Image)
         FStates[pos + 1 + i] = std::move(placeholders[i]);
     FPos = static_cast<int>(pos);
     FTop = FPos;
+}
+
+void TUndoUnit::Push(const TBitmap32& Image)
+{
+    PushMade([&] { return std::make_unique<TBitmap32>(Image); });
+}
+
+void TUndoUnit::Push(const TBitmap32& Image, TBitmap32& Spare)
+{
+    PushMade([&] {
+        auto copy = std::make_unique<TBitmap32>();
+        copy->SwapPixels(Spare);
+        try {
+            copy->Assign(Image);  // when it must allocate and cannot, the pixels are kept
+        } catch (...) {
+            copy->SwapPixels(Spare);
+            throw;
+        }
+        return copy;
+    });
 }
 
 void TUndoUnit::SetBase(const TBitmap32& Image)

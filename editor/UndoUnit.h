@@ -20,6 +20,10 @@ public:
     // Stores a copy of Image as the new current state. Strongly exception-safe: when the copy
     // cannot be made (out of memory) the history is unchanged.
     void Push(const TBitmap32& Image);
+    // Push, with the copy made in Spare's pixel storage when that is large enough, so that no memory
+    // is touched for the first time. Spare's pixels are taken only when the push succeeds: on a
+    // failure Spare still holds them, unchanged.
+    void Push(const TBitmap32& Image, TBitmap32& Spare);
     // Slot 0 becomes a copy of Image; position and top stay.
     void SetBase(const TBitmap32& Image);
     // Steps back (callers test CanUndo first); the state stays owned by the history.
@@ -46,6 +50,9 @@ public:
 
 private:
     [[nodiscard]] static std::unique_ptr<TBitmap32> NewPlaceholder();
+    // Both Push: Copy makes the new state once everything else that can fail has been had.
+    template <class F>
+    void PushMade(F&& Copy);
 
     int FPos = 0;
     int FTop = 0;

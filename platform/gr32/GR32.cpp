@@ -82,12 +82,15 @@ void TBitmap32::Assign(const TBitmap32& src)
 {
     if (this == &src)
         return;
-    if (FWidth != src.FWidth || FHeight != src.FHeight) {
-        AssignOrFail(FBits, src.FBits.size(), TColor32(0));
-        FWidth = src.FWidth;
-        FHeight = src.FHeight;
+    // One pass over the pixels: storage that is large enough is reused, and new storage is written
+    // by the copy itself rather than cleared first. A reallocation that fails leaves the old pixels.
+    try {
+        FBits.assign(src.FBits.begin(), src.FBits.end());
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
     }
-    std::copy(src.FBits.begin(), src.FBits.end(), FBits.begin());
+    FWidth = src.FWidth;
+    FHeight = src.FHeight;
 }
 
 void TBitmap32::SwapPixels(TBitmap32& other) noexcept

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TBitmap32 Solid(int w, int h, TColor32 c)
@@ -86,6 +88,35 @@ TEST(UndoUnitTest, StatesAreCopiesOfTheImage)
     image.Clear(3);
     EXPECT_EQ(u.Undo().Pixel(1, 1), 1u);
     EXPECT_EQ(u.Redo().Pixel(1, 1), 2u);
+}
+
+// A push with a spare bitmap makes its copy in the spare's storage when that is large enough, so
+// that no new memory is touched, and in new storage otherwise; the spare is left empty either way.
+TEST(UndoUnitTest, PushWithASpareCopiesIntoTheSparesStorageWhenItIsLargeEnough)
+{
+    struct TCase {
+        int SpareWidth;
+        int SpareHeight;
+        bool Reused;
+    };
+    const TCase cases[] = {{3, 4, true}, {4, 3, true}, {6, 6, true}, {2, 2, false}};
+    TBitmap32 image(3, 4);
+    for (int i = 0; i < 12; ++i)
+        image.Bits()[i] = 0xFF000000u + static_cast<TColor32>(i);
+    for (const TCase& c : cases) {
+        TUndoUnit u;
+        u.SetBase(Solid(1, 1, 1));
+        TBitmap32 spare = Solid(c.SpareWidth, c.SpareHeight, 7);
+        const TColor32* storage = spare.Bits();
+        u.Push(image, spare);
+        const TBitmap32& state = u.Current();
+        EXPECT_EQ(u.Pos(), 1);
+        EXPECT_EQ(state.Width(), 3);
+        EXPECT_EQ(state.Height(), 4);
+        EXPECT_TRUE(std::equal(image.Bits(), image.Bits() + 12, state.Bits())) << c.SpareWidth << "x" << c.SpareHeight;
+        EXPECT_EQ(state.Bits() == storage, c.Reused) << c.SpareWidth << "x" << c.SpareHeight;
+        EXPECT_TRUE(spare.Empty());
+    }
 }
 
 }  // namespace
