@@ -1,6 +1,7 @@
 #include "tms/AdvKeyTips.h"
 #include "tms/AdvToolBar.h"
 #include "tms/AdvToolBarFloat.h"
+#include "win32/WinHandles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -77,12 +78,11 @@ void TAdvKeyTipBadge::CreateParams(TCreateParams& Params)
 void TAdvKeyTipBadge::ShowOverButton()
 {
     SIZE text{};
-    HDC dc = GetDC(nullptr);
     {
-        TSelectObject sel(dc, FBold.get());
-        GetTextExtentPoint32A(dc, FCaption.c_str(), static_cast<int>(FCaption.size()), &text);
+        const win32::WindowDC screen(nullptr);
+        const win32::SelectedObject sel(screen.get(), FBold.get());
+        GetTextExtentPoint32A(screen.get(), FCaption.c_str(), static_cast<int>(FCaption.size()), &text);
     }
-    ReleaseDC(nullptr, dc);
     const int w = std::max<int>(text.cx + 8, 16);
     const int h = text.cy + 4;
     RECT b;

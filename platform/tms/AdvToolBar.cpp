@@ -1,4 +1,5 @@
 #include "tms/AdvToolBar.h"
+#include "win32/WinHandles.h"
 
 #include <algorithm>
 
@@ -18,14 +19,13 @@ void FillGradient(HDC dc, const RECT& r, COLORREF top, COLORREF bottom)
     for (int y = 0; y < h; ++y) {
         const int t = y * 255 / h;
         auto mix = [t](int a, int b) { return a + (b - a) * t / 255; };
-        HPEN pen = CreatePen(PS_SOLID, 1,
-                             RGB(mix(GetRValue(top), GetRValue(bottom)), mix(GetGValue(top), GetGValue(bottom)),
-                                 mix(GetBValue(top), GetBValue(bottom))));
-        HGDIOBJ old = SelectObject(dc, pen);
+        const win32::Pen pen(CreatePen(PS_SOLID, 1,
+                                       RGB(mix(GetRValue(top), GetRValue(bottom)),
+                                           mix(GetGValue(top), GetGValue(bottom)),
+                                           mix(GetBValue(top), GetBValue(bottom)))));
+        const win32::SelectedObject selected(dc, pen.get());
         MoveToEx(dc, r.left, r.top + y, nullptr);
         LineTo(dc, r.right, r.top + y);
-        SelectObject(dc, old);
-        DeleteObject(pen);
     }
 }
 
@@ -115,15 +115,12 @@ TRect TAdvToolBarPager::TabRect(int Index)
     for (int i = 0; i < PageCount(); ++i) {
         int w = 60;
         if (HandleAllocated()) {
-            HDC dc = GetDC(FHandle);
-            {
-                TSelectObject sel(dc, EffectiveFont());
-                SIZE sz;
-                const std::string& c = FPages[static_cast<size_t>(i)]->Caption();
-                GetTextExtentPoint32A(dc, c.c_str(), static_cast<int>(c.size()), &sz);
-                w = sz.cx + 24;
-            }
-            ReleaseDC(FHandle, dc);
+            const win32::WindowDC dc(FHandle);
+            const win32::SelectedObject sel(dc.get(), EffectiveFont());
+            SIZE sz;
+            const std::string& c = FPages[static_cast<size_t>(i)]->Caption();
+            GetTextExtentPoint32A(dc.get(), c.c_str(), static_cast<int>(c.size()), &sz);
+            w = sz.cx + 24;
         }
         if (i == Index)
             return Rect(x, top + 3, x + w, top + TabHeight);
@@ -506,14 +503,11 @@ void TAdvShapeButton::Paint(HDC dc, const RECT& Dirty)
     if (Picture) {
         BITMAP bm{};
         GetObject(Picture.get(), sizeof bm, &bm);
-        HDC mem = CreateCompatibleDC(dc);
-        {
-            TSelectObject sel(mem, Picture.get());
-            BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-            AlphaBlend(dc, (FWidth - bm.bmWidth) / 2, (FHeight - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, mem, 0, 0,
-                       bm.bmWidth, bm.bmHeight, bf);
-        }
-        DeleteDC(mem);
+        const win32::MemoryDC mem(dc);
+        const win32::SelectedObject sel(mem.get(), Picture.get());
+        BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        AlphaBlend(dc, (FWidth - bm.bmWidth) / 2, (FHeight - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, mem.get(), 0,
+                   0, bm.bmWidth, bm.bmHeight, bf);
         return;
     }
     // A plain orb: concentric rings from a dark rim to a light centre.
