@@ -2,9 +2,11 @@
 // fitting, save and dropped files, panning. Dialogs are answered by a watcher thread.
 #include "ChildUnit.h"
 #include "MainUnit.h"
+#include "MainWindowFixture.h"
 #include "VclTestSupport.h"
 
-#include "DialogWatcher.h"
+#include "BoxWatcher.h"
+#include "KeysDown.h"
 #include "TestImages.h"
 
 #include "imageen/ImageEnIO.h"
@@ -16,68 +18,53 @@
 
 namespace {
 
-using TStep = std::function<void(const TSeenDialog&)>;
-
-constexpr int FileNameCombo = 0x47C;  // cmb13 of the file dialogs
-constexpr int FileNameEdit = 0x480;   // edt1
+using TStep = std::function<void(const TShownBox&)>;
 
 TStep Answer(int id)
 {
-    return [id](const TSeenDialog& d) { TDialogWatcher::Press(d.Wnd, id); };
+    return [id](const TShownBox& d) { TBoxWatcher::Press(d.Wnd, id); };
 }
 
 TStep TypeFileName(const std::string& name)
 {
-    return [name](const TSeenDialog& d) {
-        HWND edit = TDialogWatcher::FindControl(d.Wnd, FileNameCombo);
-        if (!edit)
-            edit = TDialogWatcher::FindControl(d.Wnd, FileNameEdit);
-        SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
-        TDialogWatcher::Press(d.Wnd, IDOK);
-    };
+    return [name](const TShownBox& d) { EnterFileName(d.Wnd, name); };
 }
 
 // Answers the dialogs in the order given; any further dialog is cancelled.
 class TScript {
 public:
     explicit TScript(std::vector<TStep> steps)
-        : FSteps(std::move(steps)), FWatcher([this](const TSeenDialog& d) {
-              const size_t i = FNext++;
-              if (i < FSteps.size())
-                  FSteps[i](d);
-              else
-                  TDialogWatcher::Press(d.Wnd, IDCANCEL);
-          })
+        : FSteps(std::move(steps)), FWatcher(
+                                        [this](const TShownBox& d) {
+                                            const size_t i = FNext++;
+                                            if (i < FSteps.size())
+                                                FSteps[i](d);
+                                            else
+                                                TBoxWatcher::Press(d.Wnd, IDCANCEL);
+                                            return 0;
+                                        },
+                                        SettledDialogs)
     {
     }
-    [[nodiscard]] std::vector<TSeenDialog> Seen() { return FWatcher.Seen(); }
+    [[nodiscard]] std::vector<TShownBox> Seen() { return FWatcher.Boxes(); }
 
 private:
     std::vector<TStep> FSteps;
     std::atomic<size_t> FNext{0};
-    TDialogWatcher FWatcher;
+    TBoxWatcher FWatcher;
 };
 
-class ChildWindowTest : public testing::Test {
+class ChildWindowTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        Application->Arguments.clear();
-        Form = new TMainForm(nullptr);
-        Application->SetMainForm(Form);
+        MainWindowTest::SetUp();
         Form->SetBounds(0, 0, 1024, 768);
-    }
-    void TearDown() override
-    {
-        delete Form;
-        Form = nullptr;
-        Application->SetMainForm(nullptr);
-        DrainMessages();
     }
 
     std::string WriteImage(const std::string& name, int w, int h)
     {
-        TBitmap32 image = PatternImage(w, h);
+        TBitmap32 image = GradientImage(w, h);
         TImageEnIO io;
         io.SetAttachedBitmap(&image);
         const std::string path = Folder / name;
@@ -112,7 +99,6 @@ protected:
     std::string Status() { return Form->StatusBar->PanelText(0); }
 
     TTempFolder Folder;
-    TMainForm* Form = nullptr;
 };
 
 TEST_F(ChildWindowTest, OpeningAFileMakesAWindowSizedForItsImage)
@@ -162,8 +148,8 @@ TEST_F(ChildWindowTest, UndecodableFileIsReportedAndOpensNoWindow)
     EXPECT_EQ(Form->MDIChildCount(), 0);
     const auto seen = script.Seen();
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_NE(seen[0].AllText().find(path), std::string::npos) << seen[0].AllText();
-    EXPECT_NE(seen[0].AllText().find("JPEG"), std::string::npos) << seen[0].AllText();
+    EXPECT_NE(seen[0].Text("\n").find(path), std::string::npos) << seen[0].Text("\n");
+    EXPECT_NE(seen[0].Text("\n").find("JPEG"), std::string::npos) << seen[0].Text("\n");
 }
 
 TEST_F(ChildWindowTest, UndoMenusFollowTheActiveWindow)
@@ -183,16 +169,14 @@ TEST_F(ChildWindowTest, UndoMenusFollowTheActiveWindow)
     Form->ClickUndo(nullptr);
     EXPECT_FALSE(Form->miUndo->Enabled());
     EXPECT_TRUE(Form->miRedo->Enabled());
-    EXPECT_EQ(b->ImgView->Bitmap().Pixel(0, 0), PatternImage(40, 30).Pixel(0, 0));
+    EXPECT_EQ(b->ImgView->Bitmap().Pixel(0, 0), GradientImage(40, 30).Pixel(0, 0));
 
     // A change after the undo: nothing to redo any more.
     Change(b, 0xFF445566);
     TScript script({Answer(IDOK)});
     Form->ClickRedo(nullptr);
     const auto seen = script.Seen();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].Caption, "Sorry!");
-    EXPECT_NE(seen[0].AllText().find("There is nothing to redo."), std::string::npos);
+    ASSERT_TRUE(OneBoxContaining(seen, "Sorry!", "There is nothing to redo."));
 
     b->Close();  // one change to undo: the question comes; No closes
 }
@@ -215,9 +199,7 @@ TEST_F(ChildWindowTest, NothingToUndoSaysSo)
     TScript script({Answer(IDOK)});
     Form->ClickUndo(nullptr);
     const auto seen = script.Seen();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].Caption, "Sorry!");
-    EXPECT_NE(seen[0].AllText().find("There is nothing to undo."), std::string::npos);
+    ASSERT_TRUE(OneBoxContaining(seen, "Sorry!", "There is nothing to undo."));
 }
 
 struct TCloseCase {
@@ -245,7 +227,7 @@ TEST_P(CloseQuestionTest, AnswersDecideWhetherTheWindowCloses)
     const auto seen = script.Seen();
     ASSERT_GE(seen.size(), 1u);
     EXPECT_EQ(seen[0].Caption, ProductName);
-    EXPECT_NE(seen[0].AllText().find("Save changes to this photo?"), std::string::npos);
+    EXPECT_NE(seen[0].Text("\n").find("Save changes to this photo?"), std::string::npos);
     if (!GetParam().Closes) {
         EXPECT_TRUE(child->History().CanUndo()) << "history kept";
     }
@@ -288,8 +270,8 @@ TEST_F(ChildWindowTest, ReplaceQuestionAnsweredNoLeavesTheFileAlone)
     const auto seen = script.Seen();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].Caption, "Save As");
-    EXPECT_NE(seen[1].AllText().find(existing + " already exists."), std::string::npos) << seen[1].AllText();
-    EXPECT_NE(seen[1].AllText().find("Do you want to replace it?"), std::string::npos);
+    EXPECT_NE(seen[1].Text("\n").find(existing + " already exists."), std::string::npos) << seen[1].Text("\n");
+    EXPECT_NE(seen[1].Text("\n").find("Do you want to replace it?"), std::string::npos);
 }
 
 TEST_F(ChildWindowTest, SaveWritesOpaque24BitImages)
@@ -312,9 +294,7 @@ TEST_F(ChildWindowTest, SaveWithoutAnImageSaysSo)
     TScript script({Answer(IDOK)});
     Form->ClickSaveImageFile(nullptr);
     const auto seen = script.Seen();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].Caption, "Sorry");
-    EXPECT_NE(seen[0].AllText().find("You must have an image open first."), std::string::npos);
+    ASSERT_TRUE(OneBoxContaining(seen, "Sorry", "You must have an image open first."));
     EXPECT_EQ(Status(), "No Image Loaded.");
 }
 
@@ -440,23 +420,6 @@ TEST_F(ChildWindowTest, WheelOverTheViewZooms)
     EXPECT_EQ(child->ImgView->Scale(), 1.0f);
 }
 
-// Holds Ctrl down in this thread's key state while it lives.
-class TCtrlDown {
-public:
-    TCtrlDown()
-    {
-        GetKeyboardState(FSaved);
-        BYTE state[256];
-        memcpy(state, FSaved, sizeof state);
-        state[VK_CONTROL] = 0x80;
-        SetKeyboardState(state);
-    }
-    ~TCtrlDown() { SetKeyboardState(FSaved); }
-
-private:
-    BYTE FSaved[256];
-};
-
 TEST_F(ChildWindowTest, PanningWithMouseAndKeys)
 {
     TChildForm* child = Open(WriteImage("pan.png", 900, 700));
@@ -486,7 +449,7 @@ TEST_F(ChildWindowTest, PanningWithMouseAndKeys)
     SendMessageA(wnd, WM_KEYDOWN, VK_DOWN, 0);
     EXPECT_EQ(view->OffsetVert(), 65);
     {
-        TCtrlDown ctrl;
+        TKeysDown ctrl({VK_CONTROL});
         SendMessageA(wnd, WM_KEYDOWN, VK_RIGHT, 0);
     }
     EXPECT_EQ(view->OffsetHorz(), 305);

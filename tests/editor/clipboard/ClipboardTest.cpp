@@ -6,8 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "EditorFixture.h"
-#include "MessageBoxWatcher.h"
+#include "ImageFixtures.h"
+#include "MainWindowFixture.h"
+#include "BoxWatcher.h"
 #include "QV_ClipboardBitmap32.h"
 
 namespace {
@@ -95,7 +96,7 @@ TEST(AlphaClipboardFormatTest, IsRegisteredOnceUnderItsName)
 
 TEST_F(ClipboardTest, CopyThenPasteMakesAnUntitledWindowWithTheSamePixels)
 {
-    const TBitmap32 image = PatternImage(7, 5);
+    const TBitmap32 image = DistinctPixelsImage(7, 5);
     OpenImage(image);
     Form->EditCopy->Execute();
     EXPECT_EQ(Form->StatusBar->PanelText(0).substr(0, 5), "7 x 5");
@@ -115,7 +116,7 @@ TEST_F(ClipboardTest, CopyThenPasteMakesAnUntitledWindowWithTheSamePixels)
 
 TEST_F(ClipboardTest, TheMenuItemsCopyAndPasteToo)
 {
-    OpenImage(PatternImage(3, 3));
+    OpenImage(DistinctPixelsImage(3, 3));
     EmptyTheClipboard();
     Form->miCopy->Click();
     EXPECT_TRUE(ClipboardHasBitmap());
@@ -129,7 +130,7 @@ TEST_F(ClipboardTest, ALargePastedImageOpensAtFullSizeInAWindowOfTheAvailableRoo
     // Larger than the screen, so larger than any room the main window can offer.
     const int width = GetSystemMetrics(SM_CXSCREEN) + 200;
     const int height = GetSystemMetrics(SM_CYSCREEN) + 100;
-    const TBitmap32 image = PatternImage(width, height);
+    const TBitmap32 image = DistinctPixelsImage(width, height);
     CopyBitmap32ToClipboard(image);
 
     Form->EditPaste->Execute();
@@ -202,14 +203,12 @@ TEST_P(PasteWithoutBitmapTest, SaysSorryAndMakesNoWindow)
         PutText("just words");
     else
         EmptyTheClipboard();
-    TMessageBoxWatcher boxes;
+    TBoxWatcher boxes;
 
     Form->EditPaste->Execute();
 
     const auto seen = boxes.Boxes();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].Caption, "Sorry");
-    EXPECT_EQ(seen[0].Text(), NoImageText);
+    ASSERT_TRUE(OneBox(seen, "Sorry", NoImageText));
     EXPECT_EQ(Form->MDIChildCount(), 0);
     EXPECT_EQ(Form->StatusBar->PanelText(0), "No Image Loaded.");
 }
@@ -221,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Clipboards, PasteWithoutBitmapTest,
 TEST_F(ClipboardTest, CopyWithoutAnImageLeavesTheClipboardAlone)
 {
     PutText("kept");
-    TMessageBoxWatcher boxes;
+    TBoxWatcher boxes;
     Form->EditCopy->Execute();
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
@@ -231,7 +230,7 @@ TEST_F(ClipboardTest, CopyWithoutAnImageLeavesTheClipboardAlone)
 // Another program holds the clipboard open: the copy fails with the system's reason.
 TEST_F(ClipboardTest, ACopyWhileAnotherHolderHasTheClipboardOpenRaises)
 {
-    OpenImage(PatternImage(2, 2));
+    OpenImage(DistinctPixelsImage(2, 2));
     std::atomic<int> stage{0};
     std::thread holder([&] {
         if (OpenClipboard(nullptr)) {

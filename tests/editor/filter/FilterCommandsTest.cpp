@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "EditorFixture.h"
-#include "InvertScript.h"
-#include "MessageBoxWatcher.h"
+#include "ImageFixtures.h"
+#include "InvertFilterFixture.h"
+#include "BoxWatcher.h"
 #include "PSFilterHost.h"
 #include "ProgressUnit.h"
 
@@ -14,12 +14,6 @@ namespace {
 
 constexpr const char* PluginName = "Talvenor Invert";
 constexpr int32_t KeptParameter = 0x1E5;
-
-std::string PluginFolder()
-{
-    const char* dir = std::getenv("ORV_TESTPLUGIN_DIR");
-    return std::string(dir ? dir : ".") + "\\filter";
-}
 
 // Red, green and blue inverted, alpha kept.
 TBitmap32 Inverted(const TBitmap32& Image)
@@ -42,30 +36,16 @@ bool KeyDownPending()
     return PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) != FALSE;
 }
 
-class FilterCommandsTest : public EditorTest {
+class FilterCommandsTest : public InvertFilterTest {
 protected:
     void SetUp() override
     {
-        EditorTest::SetUp();
-        // Our own reference keeps the filter loaded between the editor's loads, so the script stays.
-        Library = LoadLibraryA((PluginFolder() + "\\editor_invert_test.8bf").c_str());
-        ASSERT_NE(Library, nullptr) << "test filter not found in " << PluginFolder();
-        SetScript = reinterpret_cast<TSetScriptProc>(GetProcAddress(Library, "SetScript"));
-        ASSERT_NE(SetScript, nullptr);
-        SetScript(&Script);
-        Form->BuildFilterMenus({PluginFolder()}, false);
+        InvertFilterTest::SetUp();
+        if (HasFatalFailure())
+            return;
         Item = Form->AdvPopupMenuFilters->Items()->Find(PluginName);
         ASSERT_NE(Item, nullptr);
     }
-    void TearDown() override
-    {
-        if (SetScript)
-            SetScript(nullptr);
-        EditorTest::TearDown();
-        if (Library)
-            FreeLibrary(Library);
-    }
-
     // Clicks the Filters item; an error goes to the application's error box, as from the menu.
     void ClickFilter()
     {
@@ -76,9 +56,6 @@ protected:
         }
     }
 
-    HMODULE Library = nullptr;
-    TSetScriptProc SetScript = nullptr;
-    TInvertScript Script;
     TMenuItem* Item = nullptr;
 };
 
@@ -109,7 +86,7 @@ void RecordBand(void* Context, int Band)
 
 TEST_F(FilterCommandsTest, AFilterRunChangesTheImagePushesUndoAndEnablesLastFilter)
 {
-    const TBitmap32 before = PatternImage(5, 4);
+    const TBitmap32 before = DistinctPixelsImage(5, 4);
     TChildForm* child = OpenImage(before);
     TSeen seen;
     Script.OnBand = RecordBand;
@@ -144,7 +121,7 @@ TEST_F(FilterCommandsTest, AFilterRunChangesTheImagePushesUndoAndEnablesLastFilt
 
 TEST_F(FilterCommandsTest, EscapeCancelsRestoresTheImageAndStillPushesAState)
 {
-    const TBitmap32 before = PatternImage(4, 6);
+    const TBitmap32 before = DistinctPixelsImage(4, 6);
     TChildForm* child = OpenImage(before);
     TSeen seen;
     seen.Main = Form->Handle();
@@ -168,7 +145,7 @@ TEST_F(FilterCommandsTest, EscapeCancelsRestoresTheImageAndStillPushesAState)
 
 TEST_F(FilterCommandsTest, OtherKeysPressedDuringARunAreDrainedWithoutEffect)
 {
-    const TBitmap32 before = PatternImage(3, 3);
+    const TBitmap32 before = DistinctPixelsImage(3, 3);
     TChildForm* child = OpenImage(before);
     PostKeyDown(Form->Handle(), 'A');
     PostKeyDown(Form->Handle(), VK_RETURN);
@@ -205,10 +182,10 @@ class FilterCancelTest : public FilterCommandsTest, public ::testing::WithParamI
 
 TEST_P(FilterCancelTest, ACancelRestoresTheImage)
 {
-    const TBitmap32 before = PatternImage(4, 3);
+    const TBitmap32 before = DistinctPixelsImage(4, 3);
     TChildForm* child = OpenImage(before);
     Script.Results[GetParam().Selector] = GetParam().Result;
-    TMessageBoxWatcher boxes;
+    TBoxWatcher boxes;
 
     ClickFilter();
 
@@ -233,10 +210,10 @@ class FilterErrorTest : public FilterCommandsTest, public ::testing::WithParamIn
 
 TEST_P(FilterErrorTest, AnErrorReachesTheErrorBoxAndLeavesTheHistoryAlone)
 {
-    const TBitmap32 before = PatternImage(4, 3);
+    const TBitmap32 before = DistinctPixelsImage(4, 3);
     TChildForm* child = OpenImage(before);
     Script.Results[GetParam().Selector] = GetParam().Result;
-    TMessageBoxWatcher boxes;
+    TBoxWatcher boxes;
 
     ClickFilter();
 
@@ -268,7 +245,7 @@ struct TFailAtBand {
 
 TEST_F(FilterCommandsTest, AnErrorPartWayPutsTheImageBackAsItWasBeforeTheRun)
 {
-    const TBitmap32 before = PatternImage(4, 6);
+    const TBitmap32 before = DistinctPixelsImage(4, 6);
     TChildForm* child = OpenImage(before);
     TFailAtBand fail{&Script, &child->ImgView->Bitmap(), Inverted(before)};
     Script.Context = &fail;
@@ -279,7 +256,7 @@ TEST_F(FilterCommandsTest, AnErrorPartWayPutsTheImageBackAsItWasBeforeTheRun)
         f->PartlyWritten = f->Image->Pixel(0, 0) == f->FirstRowInverted.Pixel(0, 0);
         f->Script->Results[4] = -50;  // this band's continue call fails
     };
-    TMessageBoxWatcher boxes;
+    TBoxWatcher boxes;
 
     ClickFilter();
 
@@ -293,11 +270,11 @@ TEST_F(FilterCommandsTest, AnErrorPartWayPutsTheImageBackAsItWasBeforeTheRun)
 
 TEST_F(FilterCommandsTest, AnErrorAfterASuccessfulRunKeepsLastFilterAndTheProgressWindowUntilTheNextGoodRun)
 {
-    TChildForm* child = OpenImage(PatternImage(3, 2));
+    TChildForm* child = OpenImage(DistinctPixelsImage(3, 2));
     ClickFilter();
     ASSERT_TRUE(Form->miLastFilterAdv->Enabled());
     {
-        TMessageBoxWatcher boxes;
+        TBoxWatcher boxes;
         Script.Results[4] = -34;
         ClickFilter();
         ASSERT_EQ(boxes.Boxes().size(), 1u);
@@ -315,10 +292,10 @@ TEST_F(FilterCommandsTest, AnErrorAfterASuccessfulRunKeepsLastFilterAndTheProgre
 
 TEST_F(FilterCommandsTest, AFilterFileThatNoLongerLoadsLeavesTheImageButCountsAsARun)
 {
-    const TBitmap32 before = PatternImage(3, 2);
+    const TBitmap32 before = DistinctPixelsImage(3, 2);
     TChildForm* child = OpenImage(before);
     Form->PluginList()->GetPlugin(Item->Tag)->FileName = PluginFolder() + "\\gone.8bf";
-    TMessageBoxWatcher boxes;
+    TBoxWatcher boxes;
 
     ClickFilter();
 
@@ -334,12 +311,10 @@ TEST_F(FilterCommandsTest, AFilterFileThatNoLongerLoadsLeavesTheImageButCountsAs
 
 TEST_F(FilterCommandsTest, AFilterWithoutAnImageSaysSorryAndLeavesTheHostAlone)
 {
-    TMessageBoxWatcher boxes;
+    TBoxWatcher boxes;
     ClickFilter();
     const auto seen = boxes.Boxes();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].Caption, "Sorry");
-    EXPECT_EQ(seen[0].Text(), "You must have an image open first.");
+    ASSERT_TRUE(OneBox(seen, "Sorry", "You must have an image open first."));
     EXPECT_EQ(Form->StatusBar->PanelText(0), "No Image Loaded.");
     for (int calls : Script.Calls)
         EXPECT_EQ(calls, 0);
@@ -348,8 +323,8 @@ TEST_F(FilterCommandsTest, AFilterWithoutAnImageSaysSorryAndLeavesTheHostAlone)
 
 TEST_F(FilterCommandsTest, LastFilterDoesNothingBeforeTheFirstRun)
 {
-    OpenImage(PatternImage(2, 2));
-    TMessageBoxWatcher boxes;
+    OpenImage(DistinctPixelsImage(2, 2));
+    TBoxWatcher boxes;
     Form->LastFilter->Execute();
     Form->ClickLastFilter(Form->miLastFilter);
     EXPECT_TRUE(boxes.Boxes().empty());
@@ -359,10 +334,10 @@ TEST_F(FilterCommandsTest, LastFilterDoesNothingBeforeTheFirstRun)
 
 TEST_F(FilterCommandsTest, LastFilterRepeatsTheFilterWithItsKeptParametersOnTheActiveImage)
 {
-    OpenImage(PatternImage(3, 3), "first.png");
+    OpenImage(DistinctPixelsImage(3, 3), "first.png");
     ClickFilter();
     ASSERT_EQ(Script.Calls[1], 1);
-    const TBitmap32 second = PatternImage(6, 2);
+    const TBitmap32 second = DistinctPixelsImage(6, 2);
     TChildForm* other = OpenImage(second, "second.png");
     ASSERT_EQ(Form->ActiveChildForm(), other);
     Script.ParameterValue = 0;
@@ -388,10 +363,10 @@ class ColourRequestTest : public FilterCommandsTest, public ::testing::WithParam
 
 TEST_P(ColourRequestTest, TheColourDialogAnswersChooseRequests)
 {
-    OpenImage(PatternImage(2, 2));
+    OpenImage(DistinctPixelsImage(2, 2));
     Form->ColorDialog1->Color = RGB(10, 20, 30);
     Script.ColorSelector = GetParam().Selector;
-    TMessageBoxWatcher boxes(GetParam().Button);
+    TBoxWatcher boxes(GetParam().Button);
 
     ClickFilter();
 

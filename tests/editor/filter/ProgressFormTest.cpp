@@ -1,7 +1,7 @@
 // The progress window: its shape, its bar, and the caption that progress reports give it.
 #include <gtest/gtest.h>
 
-#include "EditorFixture.h"
+#include "MainWindowFixture.h"
 #include "PSFilterHost.h"
 #include "ProgressUnit.h"
 

@@ -7,6 +7,7 @@
 
 #include "HelpTestSupport.h"
 #include "MainUnit.h"
+#include "MainWindowFixture.h"
 #include "VclTestSupport.h"
 #include "TVAboutBox.h"
 #include "UpdateFormUnit.h"
@@ -14,22 +15,12 @@
 
 namespace {
 
-class HelpCommandsTest : public ::testing::Test {
+class HelpCommandsTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        Application->Arguments.clear();
-        Application->SetTitle(std::string(MakerName) + " " + ProductName);
-        Form = new TMainForm(nullptr);
-        Application->SetMainForm(Form);
+        MainWindowTest::SetUp();
         Form->ShellOpen = [this](const std::string& Address) { Opened.push_back(Address); };
-    }
-    void TearDown() override
-    {
-        delete Form;
-        Form = nullptr;
-        Application->SetMainForm(nullptr);
-        DrainMessages();
     }
     // The settings windows that the main window owns now.
     [[nodiscard]] std::vector<TUpdateForm*> UpdateForms() const
@@ -41,7 +32,6 @@ protected:
         return forms;
     }
 
-    TMainForm* Form = nullptr;
     std::vector<std::string> Opened;
 };
 

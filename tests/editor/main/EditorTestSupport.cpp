@@ -6,30 +6,6 @@
 
 namespace {
 
-void RemoveTree(const std::string& Path)
-{
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((Path + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string full = Path;
-            full += '\\';
-            full += name;
-            SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(full);
-            else
-                DeleteFileA(full.c_str());
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    SetFileAttributesA(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    RemoveDirectoryA(Path.c_str());
-}
-
 void PutU32(std::vector<unsigned char>& b, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -60,37 +36,6 @@ std::vector<unsigned char> Pascal(const std::string& Text)
 
 }  // namespace
 
-TTempDir::TTempDir()
-{
-    char base[MAX_PATH];
-    GetTempPathA(MAX_PATH, base);
-    static int counter = 0;
-    FPath = std::string(base) + "orvella-vcl-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
-    RemoveTree(FPath);
-    CreateDirectoryA(FPath.c_str(), nullptr);
-}
-
-TTempDir::~TTempDir()
-{
-    RemoveTree(FPath);
-}
-
-std::string TTempDir::Sub(const std::string& Relative) const
-{
-    std::string path = FPath;
-    size_t start = 0;
-    while (start <= Relative.size()) {
-        const size_t slash = Relative.find('\\', start);
-        path += '\\';
-        path += Relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        CreateDirectoryA(path.c_str(), nullptr);
-        if (slash == std::string::npos)
-            break;
-        start = slash + 1;
-    }
-    return path;
-}
-
 std::vector<unsigned char> MakePipl(const TPiplRecord& Record)
 {
     std::vector<unsigned char> b{1, 0};
@@ -120,38 +65,6 @@ void MakePlugin(const std::string& Path, const std::vector<TPiplRecord>& Records
                                     data.data(), static_cast<DWORD>(data.size())));
     }
     ASSERT_TRUE(EndUpdateResourceA(update, FALSE));
-}
-
-TKeysDown::TKeysDown(std::initializer_list<int> Keys)
-{
-    GetKeyboardState(FSaved);
-    BYTE state[256];
-    std::copy(std::begin(FSaved), std::end(FSaved), state);
-    for (int k : Keys)
-        state[k] = 0x80;
-    SetKeyboardState(state);
-}
-
-TKeysDown::~TKeysDown()
-{
-    SetKeyboardState(FSaved);
-}
-
-void MainFormTest::SetUp()
-{
-    Application->Arguments.clear();
-    Application->SetTitle(std::string(MakerName) + " " + ProductName);
-    Form = new TMainForm(nullptr);
-    Application->SetMainForm(Form);
-}
-
-void MainFormTest::TearDown()
-{
-    Screen->OverrideWorkArea(nullptr);
-    delete Form;
-    Form = nullptr;
-    Application->SetMainForm(nullptr);
-    DrainMessages();
 }
 
 std::vector<TMenuItem*> GeneratedItems(TMenuItem* Menu, int FixedCount)

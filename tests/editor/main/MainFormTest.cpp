@@ -1,7 +1,7 @@
 // The main window: its ribbon, actions and menus as made, its creation, first activation, the
 // collapsing ribbon and the keyboard shortcuts.
 #include "EditorTestSupport.h"
-#include "MessageBoxWatcher.h"
+#include "BoxWatcher.h"
 
 #include <algorithm>
 
@@ -273,7 +273,7 @@ TEST_F(MainFormTest, AnUnreadableArgumentIsTriedOnceThoughItsErrorBoxReactivates
 {
     // Closing the error box hands the activation back to the main window; that activation must
     // not count as the first one again, or the box would come back for ever.
-    TTempDir temp;
+    TTempFolder temp;
     const std::string bad = temp.Path() + "\\damaged.png";
     {
         HANDLE f = CreateFileA(bad.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -283,9 +283,9 @@ TEST_F(MainFormTest, AnUnreadableArgumentIsTriedOnceThoughItsErrorBoxReactivates
         CloseHandle(f);
     }
     Application->Arguments = {bad};
-    std::vector<TMessageBoxWatcher::Box> boxes;
+    std::vector<TShownBox> boxes;
     {
-        TMessageBoxWatcher watcher;
+        TBoxWatcher watcher;
         std::atomic<bool> stop{false};
         // Should the box keep coming back, the file goes after the second one so that the test ends.
         std::thread breaker([&] {
@@ -433,9 +433,9 @@ TEST_F(MainFormTest, AnErrorOfAPickedDropDownItemLeavesItsButtonReleased)
     DrainMessages();
     TAdvGlowMenuButton* button = Form->AdvGlowMenuButton2;   // Filters
     Form->miGetMorePluginFilters->OnClick = [](TObject*) { throw Exception("The plug-in failed"); };
-    std::vector<TMessageBoxWatcher::Box> boxes;
+    std::vector<TShownBox> boxes;
     {
-        TMessageBoxWatcher watcher;
+        TBoxWatcher watcher;
         // Two arrow presses reach "Get More Plugin Filters..." (the disabled "Last Filter" is stepped on).
         PostMessageA(Form->Handle(), WM_KEYDOWN, VK_DOWN, 0);
         PostMessageA(Form->Handle(), WM_KEYDOWN, VK_DOWN, 0);
@@ -475,16 +475,14 @@ TEST_F(MainFormTest, AnExceptionFromACommandIsShownAndTheWindowStaysOpen)
     SetActiveWindow(Form->Handle());
     DrainMessages();
     Form->CollapseToolbar->OnExecute = [](TObject*) { throw Exception("The ribbon is stuck"); };
-    std::vector<TMessageBoxWatcher::Box> boxes;
+    std::vector<TShownBox> boxes;
     {
-        TMessageBoxWatcher watcher;
+        TBoxWatcher watcher;
         PostMessageA(Form->Handle(), WM_KEYDOWN, VK_TAB, 0);
         Application->ProcessMessages();
         boxes = watcher.Boxes();
     }
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Caption, "Talvenor Velvane");
-    EXPECT_EQ(boxes[0].Text(), "The ribbon is stuck.");
+    ASSERT_TRUE(OneBox(boxes, "Talvenor Velvane", "The ribbon is stuck."));
     EXPECT_TRUE(IsWindowVisible(Form->Handle()));
 }
 

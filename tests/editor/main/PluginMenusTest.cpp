@@ -16,7 +16,7 @@ protected:
     {
         return Captions(GeneratedItems(Form->AdvPopupMenuFilters->Items(), FixedAdvFilterItems));
     }
-    TTempDir Temp;
+    TTempFolder Temp;
 };
 
 // ---- admission ---------------------------------------------------------------------------------

@@ -57,7 +57,7 @@ private:
 
 class StartupTest : public MainFormTest {
 protected:
-    TTempDir Temp;
+    TTempFolder Temp;
 };
 
 // Only the folders this test put in the registry (others of the machine may be listed too).

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "AllocationFailure.h"
-#include "EditorFixture.h"
-#include "InvertScript.h"
-#include "MessageBoxWatcher.h"
+#include "ImageFixtures.h"
+#include "InvertFilterFixture.h"
+#include "BoxWatcher.h"
 #include "ModalScript.h"
 #include "QV_ClipboardBitmap32.h"
 #include "TVResize.h"
@@ -25,22 +25,16 @@ namespace {
 
 constexpr const char* GenericNoMemory = "Out of memory.";
 
-std::string PluginFolder()
-{
-    const char* dir = std::getenv("ORV_TESTPLUGIN_DIR");
-    return std::string(dir ? dir : ".") + "\\filter";
-}
-
 // The three states of the window's history before each command: base A, then B and C, with one
 // Undo, so that the window shows B, Undo leads to A and Redo to C. All three differ in size.
-TBitmap32 StateA() { return PatternImage(6, 4); }
+TBitmap32 StateA() { return DistinctPixelsImage(6, 4); }
 TBitmap32 StateB()
 {
-    TBitmap32 b = PatternImage(5, 3);
+    TBitmap32 b = DistinctPixelsImage(5, 3);
     b.SetPixel(0, 0, 0xFF000000u);
     return b;
 }
-TBitmap32 StateC() { return PatternImage(4, 5); }
+TBitmap32 StateC() { return DistinctPixelsImage(4, 5); }
 
 TBitmap32 Turned(void (*Turn)(const TBitmap32&, TBitmap32&), const TBitmap32& Image)
 {
@@ -139,24 +133,20 @@ std::vector<TSweepCase> Cases()
     };
 }
 
-class OutOfMemorySweepTest : public EditorTest, public ::testing::WithParamInterface<TSweepCase> {
+class OutOfMemorySweepTest : public InvertFilterTest, public ::testing::WithParamInterface<TSweepCase> {
 protected:
     void SetUp() override
     {
-        EditorTest::SetUp();
-        Library = LoadLibraryA((PluginFolder() + "\\editor_invert_test.8bf").c_str());
-        ASSERT_NE(Library, nullptr) << "test filter not found in " << PluginFolder();
-        SetScript = reinterpret_cast<TSetScriptProc>(GetProcAddress(Library, "SetScript"));
-        ASSERT_NE(SetScript, nullptr);
-        SetScript(&Script);
-        Form->BuildFilterMenus({PluginFolder()}, false);
+        InvertFilterTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // One run first, so that Last Filter has a filter to repeat.
-        TChildForm* first = OpenImage(PatternImage(2, 2), "first.png");
+        TChildForm* first = OpenImage(DistinctPixelsImage(2, 2), "first.png");
         Form->AdvPopupMenuFilters->Items()->Find("Talvenor Invert")->Click();
         ASSERT_TRUE(Form->miLastFilterAdv->Enabled());
         delete first;
         // The clipboard holds an image to paste, and what a clean paste makes of it.
-        CopyBitmap32ToClipboard(PatternImage(7, 2));
+        CopyBitmap32ToClipboard(DistinctPixelsImage(7, 2));
         Form->EditPaste->Execute();
         ASSERT_NE(Form->ActiveChildForm(), nullptr);
         Pasted = Form->ActiveChildForm()->ImgView->Bitmap();
@@ -166,11 +156,7 @@ protected:
     void TearDown() override
     {
         alloc_failure::disarm();
-        if (SetScript)
-            SetScript(nullptr);
-        EditorTest::TearDown();
-        if (Library)
-            FreeLibrary(Library);
+        InvertFilterTest::TearDown();
     }
 
     // A window whose history holds A, B and C and shows B (one Undo done).
@@ -192,7 +178,7 @@ protected:
     // Whether closing Child would ask about unsaved changes (the question is answered Cancel).
     static bool AsksBeforeClosing(TChildForm* Child)
     {
-        TMessageBoxWatcher question(IDCANCEL);
+        TBoxWatcher question(IDCANCEL);
         bool canClose = true;
         Child->FormCloseQuery(Child, canClose);
         const auto boxes = question.Boxes();
@@ -217,9 +203,6 @@ protected:
             << Where << ": a changed image asks before closing, an unchanged one does not";
     }
 
-    HMODULE Library = nullptr;
-    TSetScriptProc SetScript = nullptr;
-    TInvertScript Script;
     TBitmap32 Pasted;
 };
 
@@ -234,9 +217,9 @@ TEST_P(OutOfMemorySweepTest, NoFailingAllocationLosesAChangeOrContradictsTheWind
         const std::string where = std::string(c.Name) + ", allocation " + std::to_string(n);
         TChildForm* child = OpenWithHistory();
         bool fired = false;
-        std::vector<TMessageBoxWatcher::Box> boxes;
+        std::vector<TShownBox> boxes;
         {
-            TMessageBoxWatcher watcher;
+            TBoxWatcher watcher;
             try {
                 c.Run(*Form, n);
             } catch (...) {

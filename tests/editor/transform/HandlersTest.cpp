@@ -3,9 +3,10 @@
 // an image each command says so. Dialogs are driven from inside their own loops.
 #include "ChildUnit.h"
 #include "MainUnit.h"
+#include "MainWindowFixture.h"
 #include "VclTestSupport.h"
 
-#include "MessageBoxWatcher.h"
+#include "BoxWatcher.h"
 #include "ModalScript.h"
 #include "TestImages.h"
 #include "TVResize.h"
@@ -24,33 +25,18 @@
 
 namespace {
 
-bool SamePixels(const TBitmap32& a, const TBitmap32& b)
-{
-    return a.Width() == b.Width() && a.Height() == b.Height() &&
-           std::equal(a.Bits(), a.Bits() + size_t(a.Width()) * size_t(a.Height()), b.Bits());
-}
-
-class TransformCommandTest : public testing::Test {
+class TransformCommandTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        Application->Arguments.clear();
-        Form = new TMainForm(nullptr);
-        Application->SetMainForm(Form);
+        MainWindowTest::SetUp();
         Form->SetBounds(0, 0, 1024, 768);
-    }
-    void TearDown() override
-    {
-        delete Form;
-        Form = nullptr;
-        Application->SetMainForm(nullptr);
-        DrainMessages();
     }
 
     // Opens a new window on a W x H image of distinct pixels and returns it.
     TChildForm* Open(int W, int H)
     {
-        TBitmap32 image = PatternImage(W, H);
+        TBitmap32 image = GradientImage(W, H);
         TImageEnIO io;
         io.SetAttachedBitmap(&image);
         const std::string path = Folder / ("image" + std::to_string(++FCount) + ".png");
@@ -75,7 +61,6 @@ protected:
     std::string Status() { return Form->StatusBar->PanelText(0); }
 
     TTempFolder Folder;
-    TMainForm* Form = nullptr;
     int FCount = 0;
 };
 
@@ -128,13 +113,11 @@ TEST_P(CommandTest, ChangesTheImagePushesRefitsAndRefreshes)
 
 TEST_P(CommandTest, WithoutAnImageSaysSoOnce)
 {
-    TMessageBoxWatcher watcher;
+    TBoxWatcher watcher;
     GetParam().Run(*Form);
     DrainMessages();
     const auto boxes = watcher.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Caption, "Sorry");
-    EXPECT_EQ(boxes[0].Text(), "You must have an image open first.");
+    ASSERT_TRUE(OneBox(boxes, "Sorry", "You must have an image open first."));
     EXPECT_EQ(Status(), "No Image Loaded.");
 }
 
@@ -242,7 +225,7 @@ TEST_F(TransformCommandTest, ResizeWithoutAChangeOrCancelledLeavesTheImage)
 
 TEST_F(TransformCommandTest, ResizeWithoutAnImageSaysSo)
 {
-    TMessageBoxWatcher watcher;
+    TBoxWatcher watcher;
     Form->ClickResizeImage(nullptr);
     Form->ClickRotateImage(nullptr);
     DrainMessages();

@@ -85,16 +85,14 @@ protected:
 
 TEST_P(ExportGuard, FirstAllocationFailingShowsTheBoxAndKeepsTheStackBalanced) {
     const GuardCase& c = GetParam();
-    nsis::BoxWatcher watcher;
+    auto watcher = nsis::answerBoxes();
     bool fired = false;
     const std::vector<std::string> left = callFailing(c.fn, c.args, 1, fired);
     ASSERT_TRUE(fired);
     // Every argument was taken and one result pushed on the untouched sentinel.
     EXPECT_EQ(left, (std::vector<std::string>{"", "<bottom>"}));
-    const auto boxes = watcher.boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, c.caption);
-    EXPECT_EQ(boxes[0].text, "std::bad_alloc");
+    const auto boxes = watcher.Boxes();
+    ASSERT_TRUE(OneBox(boxes, c.caption, "std::bad_alloc"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -37,14 +37,12 @@ protected:
 };
 
 TEST_F(PreviousInstall, FoundValueIsAnnouncedOnceAndPushed) {
-    BoxWatcher watcher;
+    auto watcher = answerBoxes();
     EXPECT_EQ(detect(std::string("HKCU\\") + kProductKey, "InstallDir", "Frost"),
               "C:\\Program Files\\Talvenor\\Frost");
-    const auto boxes = watcher.boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, "Updating Frost");
-    EXPECT_EQ(boxes[0].text, expectedMessage("Frost"));
-    EXPECT_EQ(boxes[0].owner, installer);
+    const auto boxes = watcher.Boxes();
+    ASSERT_TRUE(OneBox(boxes, "Updating Frost", expectedMessage("Frost")));
+    EXPECT_EQ(boxes[0].Owner, installer);
 }
 
 struct NotFoundCase {
@@ -55,9 +53,9 @@ struct NotFoundCase {
 class PreviousInstallNotFound : public PreviousInstall, public ::testing::WithParamInterface<NotFoundCase> {};
 
 TEST_P(PreviousInstallNotFound, ShowsNothingAndPushesEmptyText) {
-    BoxWatcher watcher;
+    auto watcher = answerBoxes();
     EXPECT_EQ(detect(GetParam().key, GetParam().value, "Frost"), "");
-    EXPECT_TRUE(watcher.boxes().empty());
+    EXPECT_TRUE(watcher.Boxes().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,25 +67,23 @@ INSTANTIATE_TEST_SUITE_P(
                       NotFoundCase{"", ""}));
 
 TEST_F(PreviousInstall, EmptyValueIsAnnouncedAndGivesEmptyText) {
-    BoxWatcher watcher;
+    auto watcher = answerBoxes();
     EXPECT_EQ(detect(std::string("HKCU\\") + kProductKey, "Blank", "Frost"), "");
-    EXPECT_EQ(watcher.boxes().size(), 1u);
+    EXPECT_EQ(watcher.Boxes().size(), 1u);
 }
 
 TEST_F(PreviousInstall, EmptyProductName) {
-    BoxWatcher watcher;
+    auto watcher = answerBoxes();
     detect(std::string("HKCU\\") + kProductKey, "InstallDir", "");
-    const auto boxes = watcher.boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, "Updating ");
-    EXPECT_EQ(boxes[0].text, expectedMessage(""));
-    EXPECT_EQ(boxes[0].text.substr(0, 1), " ");
+    const auto boxes = watcher.Boxes();
+    ASSERT_TRUE(OneBox(boxes, "Updating ", expectedMessage("")));
+    EXPECT_EQ(boxes[0].Text().substr(0, 1), " ");
 }
 
 TEST_F(PreviousInstall, EmptyStackPushesEmptyText) {
-    BoxWatcher watcher;
+    auto watcher = answerBoxes();
     EXPECT_EQ(dll.callOnEmptyStack("NSISDetectPreviousInstall"), std::vector<std::string>{""});
-    EXPECT_TRUE(watcher.boxes().empty());
+    EXPECT_TRUE(watcher.Boxes().empty());
 }
 
 }  // namespace

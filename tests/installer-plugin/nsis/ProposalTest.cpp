@@ -51,15 +51,15 @@ protected:
     }
     void TearDown() override { DestroyWindow(installer); }
 
-    std::string propose(BoxWatcher& watcher, const std::string& defaultFolder, const std::string& suffix) {
+    std::string propose(TBoxWatcher& watcher, const std::string& defaultFolder, const std::string& suffix) {
         (void)watcher;
         return dll.callForText("NSISDetectPhotoshopDirectory", {defaultFolder, suffix}, kStringSize, installer);
     }
 
-    void expectQuestion(const ShownBox& box) const {
-        EXPECT_EQ(box.caption, kQuestionCaption);
-        EXPECT_EQ(box.text, kQuestion);
-        EXPECT_EQ(box.owner, installer);
+    void expectQuestion(const TShownBox& box) const {
+        EXPECT_EQ(box.Caption, kQuestionCaption);
+        EXPECT_EQ(box.Text(), kQuestion);
+        EXPECT_EQ(box.Owner, installer);
     }
 
     HWND installer = nullptr;
@@ -67,28 +67,28 @@ protected:
 };
 
 TEST_F(Proposal, NoSkipsTheSearchAndGivesTheDefaultFolderUnchanged) {
-    BoxWatcher watcher({IDNO});
+    auto watcher = answerBoxes({IDNO});
     WaitDialogLog log;
     EXPECT_EQ(propose(watcher, "C:\\Program Files\\Talvenor", "\\Filters"),
               "C:\\Program Files\\Talvenor\\Filters");
-    const auto boxes = watcher.boxes();
+    const auto boxes = watcher.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     expectQuestion(boxes[0]);
     EXPECT_EQ(log.events().dialogs, 0);
 }
 
 TEST_F(Proposal, YesWithoutHostsWarnsAndFallsBackToTheDefaultFolder) {
-    BoxWatcher watcher({IDYES});
+    auto watcher = answerBoxes({IDYES});
     WaitDialogLog log;
     EXPECT_EQ(propose(watcher, "D:\\Plugins", "Talvenor"), "D:\\PluginsTalvenor");
 
     EXPECT_EQ(log.events().texts.size(), 12u);  // "Please wait..." and eleven searchers
-    const auto boxes = watcher.boxes();
+    const auto boxes = watcher.Boxes();
     ASSERT_EQ(boxes.size(), 2u);
     expectQuestion(boxes[0]);
-    EXPECT_EQ(boxes[1].caption, kWarningCaption);
-    EXPECT_EQ(boxes[1].owner, installer);
-    const std::string& warning = boxes[1].text;
+    EXPECT_EQ(boxes[1].Caption, kWarningCaption);
+    EXPECT_EQ(boxes[1].Owner, installer);
+    const std::string& warning = boxes[1].Text();
     ASSERT_GT(warning.size(), kWarningHead.size() + kWarningTail.size());
     EXPECT_EQ(warning.substr(0, kWarningHead.size()), kWarningHead);
     EXPECT_EQ(warning.substr(warning.size() - kWarningTail.size()), kWarningTail);
@@ -106,9 +106,9 @@ TEST_F(Proposal, YesWithHostsProposesTheBestFolderAndLeavesTheHostListAlone) {
     hosts::addPhotoshop(registry, "11.0", few.path());
     hosts::addPhotoshop(registry, "8.0", many.path());
 
-    BoxWatcher watcher({IDYES});
+    auto watcher = answerBoxes({IDYES});
     EXPECT_EQ(propose(watcher, "D:\\Unused", "Talvenor"), many.path() + "\\Talvenor");
-    const auto boxes = watcher.boxes();
+    const auto boxes = watcher.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     expectQuestion(boxes[0]);
     // The proposal searched into a list of its own.
@@ -116,15 +116,15 @@ TEST_F(Proposal, YesWithHostsProposesTheBestFolderAndLeavesTheHostListAlone) {
 }
 
 TEST_F(Proposal, EmptyStackDeclinedPushesEmptyText) {
-    BoxWatcher watcher({IDNO});
+    auto watcher = answerBoxes({IDNO});
     EXPECT_EQ(dll.callOnEmptyStack("NSISDetectPhotoshopDirectory"), std::vector<std::string>{""});
 }
 
 TEST_F(Proposal, EachCallAsksAgain) {
-    BoxWatcher watcher({IDNO, IDNO});
+    auto watcher = answerBoxes({IDNO, IDNO});
     EXPECT_EQ(propose(watcher, "A", "1"), "A1");
     EXPECT_EQ(propose(watcher, "B", "2"), "B2");
-    EXPECT_EQ(watcher.boxes().size(), 2u);
+    EXPECT_EQ(watcher.Boxes().size(), 2u);
 }
 
 }  // namespace

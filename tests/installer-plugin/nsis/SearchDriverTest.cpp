@@ -43,7 +43,7 @@ class PopulateMode : public ::testing::TestWithParam<ModeCase> {};
 // passes in order, the dialog closes, and the list stays empty.
 TEST_P(PopulateMode, ShowsItsStatusTextsInOrderAndClosesTheDialog) {
     Tarnwick dll;
-    BoxWatcher watcher;
+    auto watcher = answerBoxes();
     WaitDialogLog log;
     dll.callStack(GetParam().exportName, {}, 0);
 
@@ -54,7 +54,7 @@ TEST_P(PopulateMode, ShowsItsStatusTextsInOrderAndClosesTheDialog) {
     EXPECT_EQ(events.texts, *GetParam().statusTexts);
     EXPECT_EQ(events.closes, 1);
     EXPECT_TRUE(events.destroyed);
-    EXPECT_TRUE(watcher.boxes().empty());
+    EXPECT_TRUE(watcher.Boxes().empty());
     EXPECT_EQ(dll.callForText("NSISGetDisplayName", {"1"}), "");
 }
 

@@ -27,10 +27,10 @@ protected:
     }
 
     void populate() {
-        BoxWatcher watcher;
+        auto watcher = answerBoxes();
         WaitDialogLog log;
         dll.callStack("NSISPopulateDirectoriesSingle", {}, 0);
-        EXPECT_TRUE(watcher.boxes().empty());
+        EXPECT_TRUE(watcher.Boxes().empty());
     }
 
     RegistryFixture registry;
@@ -109,7 +109,7 @@ TEST_F(ThreeHosts, NullStackTopPushesNothingAndFailsNothing) {
     populate();
     for (const char* name : kAllExports) {
         if (std::string(name).find("Populate") != std::string::npos) continue;
-        BoxWatcher watcher({IDNO});  // the proposal asks; the answer skips the search
+        auto watcher = answerBoxes({IDNO});  // the proposal asks; the answer skips the search
         dll.call(name, nullptr);
     }
     // The list is untouched and still readable afterwards.
@@ -140,7 +140,7 @@ TEST_P(PopLength, PopKeepsAtMost1023Characters) {
     const std::size_t length = GetParam();
     std::string folder(length, 'f');
     for (std::size_t i = 0; i < length; i += 10) folder[i] = static_cast<char>('0' + (i / 10) % 10);
-    BoxWatcher watcher({IDNO});
+    auto watcher = answerBoxes({IDNO});
     const std::string pushed = dll.callForText("NSISDetectPhotoshopDirectory", {folder, "|sfx"}, 4096);
     EXPECT_EQ(pushed, folder.substr(0, 1023) + "|sfx");
 }

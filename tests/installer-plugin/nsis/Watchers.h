@@ -1,52 +1,21 @@
 #pragma once
 // Observers of the library's windows while an export runs on the test thread.
 //
-// BoxWatcher: a thread that finds the message boxes of this process (top-level
-// windows of class "#32770" that are not the wait dialog), records caption and
-// text, and answers each with the next scripted button (then OK, or No where
-// there is no OK button).
+// answerBoxes: the kit's box watcher set up for the installer's message boxes,
+// which it answers one at a time with the next scripted button (then OK, or No
+// where there is no OK button); the wait dialog is left alone.
 //
 // WaitDialogLog: a call-window-procedure hook on the test thread that records,
 // in order, what the wait dialog shows: its caption and first text when it is
 // initialised, every text set on its status control, and its close.
 
-#include <atomic>
-#include <deque>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 #include <windows.h>
 
+#include "BoxWatcher.h"
+
 namespace nsis {
-
-struct ShownBox {
-    std::string caption;
-    std::string text;
-    HWND owner = nullptr;
-    int answer = 0;
-};
-
-class BoxWatcher {
-public:
-    explicit BoxWatcher(std::vector<int> answers = {});
-    BoxWatcher(const BoxWatcher&) = delete;
-    BoxWatcher& operator=(const BoxWatcher&) = delete;
-    ~BoxWatcher();
-
-    // Boxes seen so far, in order.
-    [[nodiscard]] std::vector<ShownBox> boxes();
-
-private:
-    void run();
-    void answer(HWND box);
-
-    std::deque<int> answers_;
-    std::mutex mutex_;
-    std::vector<ShownBox> boxes_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 struct WaitDialogEvents {
     std::string caption;               // caption at initialisation
@@ -83,5 +52,12 @@ private:
 // Caption of the wait dialog, identifier of its status control.
 inline constexpr const char* kWaitCaption = "Talvenor Photoshop Plugin Installer";
 inline constexpr int kStatusId = 1001;
+
+[[nodiscard]] inline TBoxWatcher answerBoxes(std::vector<int> answers = {}) {
+    TBoxWatcher::TOptions options;
+    options.AwaitClose = true;
+    options.IgnoreWithControl = kStatusId;
+    return TBoxWatcher(TBoxWatcher::Scripted(std::move(answers)), options);
+}
 
 }  // namespace nsis

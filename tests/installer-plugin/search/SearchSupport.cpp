@@ -201,106 +201,31 @@ UleadIni::~UleadIni() {
 }
 
 // ---------------------------------------------------------------------------
-// BoxWatcher
+// Message boxes
 
 void PrintTo(const SeenBox& box, std::ostream* os) {
     *os << "{caption \"" << box.caption << "\", text \"" << box.text << "\"" << (box.owned ? ", owned" : "")
         << "}";
 }
 
-namespace {
-
-struct BoxChildren {
-    std::string text;
-    HWND button = nullptr;
-};
-
-BOOL CALLBACK visitChild(HWND child, LPARAM data) {
-    auto& found = *reinterpret_cast<BoxChildren*>(data);
-    char cls[64] = {};
-    GetClassNameA(child, cls, sizeof cls);
-    char childText[4096] = {};
-    GetWindowTextA(child, childText, sizeof childText);
-    if (lstrcmpiA(cls, "Static") == 0 && childText[0]) {
-        if (!found.text.empty()) found.text += "\n";
-        found.text += childText;
-    } else if (lstrcmpiA(cls, "Button") == 0 && !found.button) {
-        found.button = child;
-    }
-    return TRUE;
-}
-
-}  // namespace
-
-BOOL CALLBACK BoxWatcher::visitTopLevel(HWND window, LPARAM self) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char cls[64] = {};
-    GetClassNameA(window, cls, sizeof cls);
-    if (pid == GetCurrentProcessId() && std::string(cls) == "#32770" && IsWindowVisible(window))
-        reinterpret_cast<BoxWatcher*>(self)->handle(window);
-    return TRUE;
-}
-
-BoxWatcher::BoxWatcher() : thread_([this] { run(); }) {}
-
-BoxWatcher::~BoxWatcher() {
-    stop_ = true;
-    thread_.join();
-}
-
-std::vector<SeenBox> BoxWatcher::seen() {
-    std::lock_guard lock(mutex_);
-    return seen_;
-}
-
-void BoxWatcher::run() {
-    while (!stop_) {
-        EnumWindows(visitTopLevel, reinterpret_cast<LPARAM>(this));
-        // Forget windows that are gone, so a reused handle is seen again.
-        for (auto it = answered_.begin(); it != answered_.end();)
-            it = IsWindow(*it) ? std::next(it) : answered_.erase(it);
-        Sleep(10);
-    }
-}
-
-void BoxWatcher::handle(HWND box) {
-    if (answered_.count(box)) return;
-    answered_.insert(box);
-    SeenBox seen;
-    char text[4096] = {};
-    GetWindowTextA(box, text, sizeof text);
-    seen.caption = text;
-    seen.owned = GetWindow(box, GW_OWNER) != nullptr;
-    BoxChildren children;
-    EnumChildWindows(box, visitChild, reinterpret_cast<LPARAM>(&children));
-    seen.text = children.text;
-    {
-        std::lock_guard lock(mutex_);
-        seen_.push_back(seen);
-    }
-    const int id = children.button ? GetDlgCtrlID(children.button) : IDOK;
-    PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(children.button));
-}
-
 // ---------------------------------------------------------------------------
 // SearchTest
 
-void SearchTest::checkBoxes() {
-    const std::vector<SeenBox> all = boxes.seen();
-    const std::vector<SeenBox> fresh(all.begin() + static_cast<std::ptrdiff_t>(std::min(checked_, all.size())),
-                                     all.end());
-    EXPECT_EQ(fresh, expected_) << "message boxes";
+std::vector<SeenBox> SearchTest::fresh() {
+    const std::vector<TShownBox> all = boxes.Boxes();
+    std::vector<SeenBox> seen;
+    for (std::size_t i = std::min(checked_, all.size()); i < all.size(); ++i)
+        seen.push_back({all[i].Caption, all[i].Text("\n"), all[i].Owner != nullptr});
     checked_ = all.size();
+    return seen;
+}
+
+void SearchTest::checkBoxes() {
+    EXPECT_EQ(fresh(), expected_) << "message boxes";
     expected_.clear();
 }
 
-std::vector<SeenBox> SearchTest::takeBoxes() {
-    const std::vector<SeenBox> all = boxes.seen();
-    std::vector<SeenBox> fresh(all.begin() + static_cast<std::ptrdiff_t>(std::min(checked_, all.size())), all.end());
-    checked_ = all.size();
-    return fresh;
-}
+std::vector<SeenBox> SearchTest::takeBoxes() { return fresh(); }
 
 void SearchTest::SetUp() {
     static const char* const kHostKeys[][2] = {

@@ -5,16 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <mutex>
 #include <ostream>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 #include <windows.h>
 
 #include "AllocationFailure.h"
+#include "BoxWatcher.h"
 #include "PSPlugDir.h"
 
 // ---------------------------------------------------------------------------
@@ -101,6 +98,7 @@ private:
 // ---------------------------------------------------------------------------
 // Message boxes
 
+// A box as the checks compare it: its static texts joined by line breaks.
 struct SeenBox {
     std::string caption;
     std::string text;
@@ -110,29 +108,6 @@ struct SeenBox {
     }
 };
 void PrintTo(const SeenBox& box, std::ostream* os);
-
-// Finds the message boxes of this process, records caption and text, and
-// presses their first button.
-class BoxWatcher {
-public:
-    BoxWatcher();
-    BoxWatcher(const BoxWatcher&) = delete;
-    BoxWatcher& operator=(const BoxWatcher&) = delete;
-    ~BoxWatcher();
-
-    [[nodiscard]] std::vector<SeenBox> seen();
-
-private:
-    static BOOL CALLBACK visitTopLevel(HWND window, LPARAM self);
-    void run();
-    void handle(HWND box);
-
-    std::mutex mutex_;
-    std::vector<SeenBox> seen_;
-    std::set<HWND> answered_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 // Base fixture: a registry sandbox, a box watcher, and at the end a check
 // that exactly the expected boxes appeared.
@@ -151,9 +126,11 @@ protected:
     [[nodiscard]] std::vector<SeenBox> takeBoxes();
 
     RegistrySandbox reg;
-    BoxWatcher boxes;
+    TBoxWatcher boxes{TBoxWatcher::FirstButton()};
 
 private:
+    [[nodiscard]] std::vector<SeenBox> fresh();
+
     std::vector<SeenBox> expected_;
     std::size_t checked_ = 0;
 };

@@ -130,7 +130,7 @@ TEST(RleBitmapTest, CompressionMustMatchTheDepth)
 TEST(BmpWriterTest, ImagesOfSeveralBatchesComeBackExactly)
 {
     TTempFolder folder;
-    TBitmap32 original = PatternImage(701, 1600, false, 3);
+    TBitmap32 original = GradientImage(701, 1600, false, 3);
     for (int y = 0; y < original.Height(); ++y)
         for (int x = 0; x < original.Width(); ++x)
             original.SetPixel(x, y, original.Pixel(x, y) | 0xFF000000u);

@@ -1,6 +1,6 @@
 #include "imageen/ImageEnIO.h"
 
-#include "DialogWatcher.h"
+#include "BoxWatcher.h"
 #include "TestImages.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +84,7 @@ protected:
 
 TEST_P(ImageFormatTest, RoundTripKeepsThePixelsAndWritesOpaque24Bits)
 {
-    const TBitmap32 original = PatternImage(67, 45, /*withAlpha=*/true);
+    const TBitmap32 original = GradientImage(67, 45, /*withAlpha=*/true);
     const std::string name = SavePattern(original);
     EXPECT_EQ(DeclaredComponents(GetParam().Extension, ReadBytes(name)), 3);
 
@@ -116,7 +116,7 @@ TEST_P(ImageFormatTest, RoundTripKeepsThePixelsAndWritesOpaque24Bits)
 
 TEST_P(ImageFormatTest, TruncatedFileIsAnError)
 {
-    const std::string name = SavePattern(PatternImage(64, 48));
+    const std::string name = SavePattern(GradientImage(64, 48));
     std::vector<uint8_t> bytes = ReadBytes(name);
     bytes.resize(bytes.size() * 6 / 10);
     WriteBytes(name, bytes);
@@ -125,7 +125,7 @@ TEST_P(ImageFormatTest, TruncatedFileIsAnError)
 
 TEST_P(ImageFormatTest, GarbageAfterTheSignatureIsAnError)
 {
-    const std::string name = SavePattern(PatternImage(64, 48));
+    const std::string name = SavePattern(GradientImage(64, 48));
     std::vector<uint8_t> bytes = ReadBytes(name);
     std::mt19937 rng(7);
     const size_t keep = GetParam().Extension == std::string("jp2") ? 12 : 4;
@@ -137,7 +137,7 @@ TEST_P(ImageFormatTest, GarbageAfterTheSignatureIsAnError)
 
 TEST_P(ImageFormatTest, DamagedFilesNeverCrash)
 {
-    const std::string name = SavePattern(PatternImage(40, 30));
+    const std::string name = SavePattern(GradientImage(40, 30));
     const std::vector<uint8_t> good = ReadBytes(name);
     std::mt19937 rng(11);
     for (int round = 0; round < 120; ++round) {
@@ -162,7 +162,7 @@ TEST_P(ImageFormatTest, ContentOfAnotherFormatIsRejected)
 {
     // A PNG file named with this case's extension (a BMP one for the PNG case).
     const bool png = GetParam().Extension == std::string("png");
-    TBitmap32 image = PatternImage(20, 10);
+    TBitmap32 image = GradientImage(20, 10);
     TImageEnIO io;
     io.SetAttachedBitmap(&image);
     const std::string other = Folder / (png ? "other.bmp" : "other.png");
@@ -374,7 +374,7 @@ TEST_F(ImageEnIOTest, FailedSaveLeavesTheExistingFileAlone)
     EXPECT_EQ(ReadBytes(name), precious);
 
     // The replacement itself fails: another program holds the file open without sharing deletion.
-    TBitmap32 image = PatternImage(8, 8);
+    TBitmap32 image = GradientImage(8, 8);
     io.SetAttachedBitmap(&image);
     HANDLE held = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -388,7 +388,7 @@ TEST_F(ImageEnIOTest, SavingReplacesAnExistingFile)
 {
     const std::string name = Folder / "photo.bmp";
     WriteBytes(name, {'o', 'l', 'd'});
-    TBitmap32 image = PatternImage(8, 8);
+    TBitmap32 image = GradientImage(8, 8);
     TImageEnIO io;
     io.SetAttachedBitmap(&image);
     io.SaveToFile(name);
@@ -402,8 +402,6 @@ TEST_F(ImageEnIOTest, SavingReplacesAnExistingFile)
 // ---- dialogs ----
 
 constexpr int FileTypeCombo = 0x470;  // cmb1
-constexpr int FileNameCombo = 0x47C;  // cmb13
-constexpr int FileNameEdit = 0x480;   // edt1
 
 std::string SelectedText(HWND combo)
 {
@@ -415,15 +413,12 @@ std::string SelectedText(HWND combo)
 }
 
 // Types a file name into a file dialog and presses OK; records the preselected file type.
-TDialogWatcher::TResponder TypeFileName(const std::string& fileName, std::string& fileType)
+TBoxWatcher::TResponder TypeFileName(const std::string& fileName, std::string& fileType)
 {
-    return [fileName, &fileType](const TSeenDialog& d) {
-        fileType = SelectedText(TDialogWatcher::FindControl(d.Wnd, FileTypeCombo));
-        HWND edit = TDialogWatcher::FindControl(d.Wnd, FileNameCombo);
-        if (!edit)
-            edit = TDialogWatcher::FindControl(d.Wnd, FileNameEdit);
-        SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fileName.c_str()));
-        TDialogWatcher::Press(d.Wnd, IDOK);
+    return [fileName, &fileType](const TShownBox& d) {
+        fileType = SelectedText(TBoxWatcher::FindControl(d.Wnd, FileTypeCombo));
+        EnterFileName(d.Wnd, fileName);
+        return 0;
     };
 }
 
@@ -434,7 +429,7 @@ TEST_F(ImageEnIOTest, OpenDialogStartsOnAllFormatsAndGivesTheChosenFile)
     std::string fileType;
     std::string chosen;
     {
-        TDialogWatcher watcher(TypeFileName(name, fileType));
+        TBoxWatcher watcher(TypeFileName(name, fileType), SettledDialogs);
         chosen = TImageEnIO().ExecuteOpenDialog();
     }
     EXPECT_EQ(fileType, "All graphic files");
@@ -446,7 +441,7 @@ TEST_F(ImageEnIOTest, SaveDialogStartsOnJpegAndAddsItsExtension)
     std::string fileType;
     std::string chosen;
     {
-        TDialogWatcher watcher(TypeFileName(Folder / "holiday", fileType));
+        TBoxWatcher watcher(TypeFileName(Folder / "holiday", fileType), SettledDialogs);
         chosen = TImageEnIO().ExecuteSaveDialog();
     }
     EXPECT_EQ(fileType, "JPEG (*.jpg;*.jpeg)");
@@ -455,7 +450,7 @@ TEST_F(ImageEnIOTest, SaveDialogStartsOnJpegAndAddsItsExtension)
 
 TEST_F(ImageEnIOTest, CancelledDialogGivesAnEmptyName)
 {
-    TDialogWatcher watcher([](const TSeenDialog& d) { TDialogWatcher::Press(d.Wnd, IDCANCEL); });
+    TBoxWatcher watcher([](const TShownBox&) { return IDCANCEL; }, SettledDialogs);
     EXPECT_EQ(TImageEnIO().ExecuteOpenDialog(), "");
     EXPECT_EQ(TImageEnIO().ExecuteSaveDialog(), "");
 }

@@ -244,7 +244,7 @@ TEST(Jpeg2000HeaderTest, ExtraComponentsAreLeftAsideWithoutChangingTheColours)
 TEST(Jpeg2000WriterTest, ImagesOfSeveralTilesComeBackExactly)
 {
     TTempFolder folder;
-    const TBitmap32 original = PatternImage(2100, 1030, false, 5);
+    const TBitmap32 original = GradientImage(2100, 1030, false, 5);
     for (const char* ext : {"jp2", "j2k"}) {
         const std::string name = folder / (std::string("tiles.") + ext);
         TBitmap32 copy(original);

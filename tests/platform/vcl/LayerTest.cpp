@@ -2,7 +2,8 @@
 // menus, registry access and the small helpers.
 #include <gtest/gtest.h>
 
-#include "MessageBoxWatcher.h"
+#include "BoxWatcher.h"
+#include "KeysDown.h"
 #include "gr32/GR32_Image.h"
 #include "VclTestSupport.h"
 #include "tms/AdvToolBar.h"
@@ -19,23 +20,6 @@
 #include <stdexcept>
 
 namespace {
-
-// Holds Ctrl (and optionally Shift) down in this thread's key state for its lifetime.
-class TKeysDown {
-public:
-    explicit TKeysDown(std::initializer_list<int> Keys)
-    {
-        GetKeyboardState(FSaved);
-        BYTE state[256];
-        std::copy(std::begin(FSaved), std::end(FSaved), state);
-        for (int k : Keys)
-            state[k] = 0x80;
-        SetKeyboardState(state);
-    }
-    ~TKeysDown() { SetKeyboardState(FSaved); }
-private:
-    BYTE FSaved[256];
-};
 
 class LayerTest : public ::testing::Test {
 protected:
@@ -77,9 +61,9 @@ TEST_P(ErrorBoxTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn)
         c.Raise();
     };
     form.Show();
-    std::vector<TMessageBoxWatcher::Box> boxes;
+    std::vector<TShownBox> boxes;
     {
-        TMessageBoxWatcher watcher;
+        TBoxWatcher watcher;
         SendMessageA(button->Handle(), BM_CLICK, 0, 0);
         SendMessageA(button->Handle(), BM_CLICK, 0, 0);
         boxes = watcher.Boxes();
@@ -116,17 +100,15 @@ TEST_F(LayerTest, AFaultOutsideTheHandlersGetsALastChanceReport)
     record.ExceptionAddress = reinterpret_cast<void*>(0x1234);
     CONTEXT context{};
     EXCEPTION_POINTERS pointers{&record, &context};
-    std::vector<TMessageBoxWatcher::Box> boxes;
+    std::vector<TShownBox> boxes;
     LONG answer;
     {
-        TMessageBoxWatcher watcher;
+        TBoxWatcher watcher;
         answer = filter(&pointers);
         boxes = watcher.Boxes();
     }
     EXPECT_EQ(answer, EXCEPTION_EXECUTE_HANDLER);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Caption, "Layer Test");
-    EXPECT_NE(boxes[0].Text().find("C0000005"), std::string::npos) << boxes[0].Text();
+    ASSERT_TRUE(OneBoxContaining(boxes, "Layer Test", "C0000005"));
     SetUnhandledExceptionFilter(nullptr);
 }
 
@@ -215,9 +197,9 @@ TEST_F(LayerTest, APaintThatRaisesIsReportedOnceAndFreesItsDrawingSurface)
     auto* view = new TFailingPaint(&form, 1);
     view->SetAlign(alClient);
     view->SetParent(&form);
-    std::vector<TMessageBoxWatcher::Box> boxes;
+    std::vector<TShownBox> boxes;
     {
-        TMessageBoxWatcher watcher;
+        TBoxWatcher watcher;
         form.Show();
         DrainMessages();
         boxes = watcher.Boxes();
@@ -721,9 +703,9 @@ TEST_F(LayerTest, TheColourDialogStartsOnItsColourAndReturnsTheConfirmedOne)
     TColorDialog dialog(nullptr);
     dialog.Color = static_cast<TColor>(RGB(10, 20, 30));
     bool confirmed = false;
-    std::vector<TMessageBoxWatcher::Box> boxes;
+    std::vector<TShownBox> boxes;
     {
-        TMessageBoxWatcher watcher(IDOK);
+        TBoxWatcher watcher(IDOK);
         confirmed = dialog.Execute();
         boxes = watcher.Boxes();
     }
@@ -731,7 +713,7 @@ TEST_F(LayerTest, TheColourDialogStartsOnItsColourAndReturnsTheConfirmedOne)
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(ColorToRGB(dialog.Color), RGB(10, 20, 30));
     {
-        TMessageBoxWatcher watcher(IDCANCEL);
+        TBoxWatcher watcher(IDCANCEL);
         dialog.Color = clWhite;
         EXPECT_FALSE(dialog.Execute());
     }

@@ -4,21 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
+#include "ImageFixtures.h"
 #include "KernelReference.h"
 
 namespace {
-
-TBitmap32 Noise(int w, int h, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    TBitmap32 b(w, h);
-    for (int i = 0; i < w * h; ++i)
-        b.Bits()[i] = rng();
-    return b;
-}
 
 // The whole of Src drawn onto a new w x h bitmap through a Lanczos kernel resampler.
 TBitmap32 Lanczos(const TBitmap32& src, int w, int h)
@@ -95,7 +86,7 @@ TEST(KernelResamplerTest, EdgesRepeatTheEdgePixels)
 // Within one level of a plain floating-point Lanczos, up and down and along one axis only.
 TEST(KernelResamplerTest, MatchesThePlainFloatingPointStretch)
 {
-    const TBitmap32 src = Noise(53, 41, 3);
+    const TBitmap32 src = NoiseImage(53, 41, 3);
     for (auto [w, h] : std::vector<std::pair<int, int>>{{26, 20}, {106, 82}, {17, 90}, {53, 13}, {200, 41}}) {
         const TBitmap32 ours = Lanczos(src, w, h);
         TBitmap32 ref(w, h);
@@ -111,7 +102,7 @@ TEST(KernelResamplerTest, MatchesThePlainFloatingPointStretch)
 // A view redraws parts: any clip gives exactly those pixels of the whole drawing, and nothing else.
 TEST(KernelResamplerTest, ClipDrawsExactlyThePartOfTheWhole)
 {
-    const TBitmap32 src = Noise(30, 20, 9);
+    const TBitmap32 src = NoiseImage(30, 20, 9);
     const TBitmap32 whole = Lanczos(src, 75, 50);
     TKernelResampler r(std::make_unique<TLanczosKernel>());
     for (TRect clip : {Rect(10, 5, 40, 30), Rect(0, 0, 1, 50), Rect(74, 49, 200, 200), Rect(-5, 20, 3, 21)}) {
@@ -130,7 +121,7 @@ TEST(KernelResamplerTest, ClipDrawsExactlyThePartOfTheWhole)
 // outside it is read.
 TEST(KernelResamplerTest, SourceRectangleActsAsAWholeImage)
 {
-    const TBitmap32 src = Noise(40, 30, 11);
+    const TBitmap32 src = NoiseImage(40, 30, 11);
     const TRect part = Rect(7, 5, 29, 21);
     TBitmap32 cropped(part.Width(), part.Height());
     for (int y = 0; y < cropped.Height(); ++y)
@@ -149,7 +140,7 @@ TEST(KernelResamplerTest, SourceRectangleActsAsAWholeImage)
 // Alpha is filtered like the colours: where alpha equals red before, it equals red after.
 TEST(KernelResamplerTest, AlphaIsFilteredLikeTheColours)
 {
-    TBitmap32 src = Noise(21, 13, 5);
+    TBitmap32 src = NoiseImage(21, 13, 5);
     for (int i = 0; i < 21 * 13; ++i) {
         const TColor32 p = src.Bits()[i];
         src.Bits()[i] = Color32(RedComponent(p), GreenComponent(p), BlueComponent(p), RedComponent(p));

@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "sysutils/SysUtils.h"
+
+#include "ImageFixtures.h"
 
 namespace {
 
@@ -28,16 +29,6 @@ std::vector<std::vector<TColor32>> Rows(const TBitmap32& b)
         for (int x = 0; x < b.Width(); ++x)
             rows[static_cast<size_t>(y)].push_back(b.Pixel(x, y));
     return rows;
-}
-
-// Distinct pixels that differ in every byte, alpha included.
-TBitmap32 Noise(int w, int h, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    TBitmap32 b(w, h);
-    for (int i = 0; i < w * h; ++i)
-        b.Bits()[i] = rng();
-    return b;
 }
 
 using TOp = std::function<void(TBitmap32&)>;  // turns or mirrors its argument
@@ -75,7 +66,7 @@ TEST_P(MappingTest, EveryPixelLandsWhereTheMappingSays)
     const TMapping& m = GetParam();
     const std::vector<std::pair<int, int>> sizes = {{1, 1}, {3, 2}, {1, 7}, {9, 1}, {8, 8}, {17, 15}, {31, 33}, {64, 65}, {70, 37}, {133, 130}};
     for (auto [w, h] : sizes) {
-        const TBitmap32 src = Noise(w, h, static_cast<unsigned>(w * 100 + h));
+        const TBitmap32 src = NoiseImage(w, h, static_cast<unsigned>(w * 100 + h));
         TBitmap32 dst = src;
         m.Op(dst);
         ASSERT_EQ(dst.Width(), m.Swaps ? h : w) << m.Name << " " << w << "x" << h;
@@ -116,7 +107,7 @@ TEST(TransformsTest, ThreeByTwoLettersGiveTheExpectedRows)
 
 TEST(TransformsTest, CompositionsReturnTheImage)
 {
-    const TBitmap32 src = Noise(45, 38, 7);
+    const TBitmap32 src = NoiseImage(45, 38, 7);
     TBitmap32 img = src;
     for (int i = 0; i < 4; ++i)
         RotateBy(img, img, 90);
@@ -138,8 +129,8 @@ TEST(TransformsTest, CompositionsReturnTheImage)
 
 TEST(TransformsTest, OtherAnglesAreRefusedAndLeaveTheTarget)
 {
-    const TBitmap32 src = Noise(4, 3, 1);
-    TBitmap32 dst = Noise(2, 2, 2);
+    const TBitmap32 src = NoiseImage(4, 3, 1);
+    TBitmap32 dst = NoiseImage(2, 2, 2);
     const TBitmap32 before = dst;
     EXPECT_THROW(RotateBy(src, dst, 45), ERangeError);
     EXPECT_EQ(Rows(dst), Rows(before));
