@@ -1,27 +1,22 @@
 #include "TempFolder.h"
 
-#include <windows.h>
+#include "win32/WinHandles.h"
 
 namespace {
 
 void RemoveTree(const std::string& Path)
 {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((Path + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            const std::string full = Path + "\\" + name;
-            SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(full);
-            else
-                DeleteFileA(full.c_str());
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
+    win32::forEachFound((Path + "\\*").c_str(), [&](const WIN32_FIND_DATAA& data) {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            return;
+        const std::string full = Path + "\\" + name;
+        SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            RemoveTree(full);
+        else
+            DeleteFileA(full.c_str());
+    });
     SetFileAttributesA(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
     RemoveDirectoryA(Path.c_str());
 }
@@ -46,15 +41,10 @@ TTempFolder::~TTempFolder()
 std::vector<std::string> TTempFolder::Files() const
 {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA data{};
-    HANDLE find = FindFirstFileA((FPath + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do {
+    win32::forEachFound((FPath + "\\*").c_str(), [&](const WIN32_FIND_DATAA& data) {
         if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             names.push_back(data.cFileName);
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
+    });
     return names;
 }
 
