@@ -62,6 +62,14 @@ void RegistryFixture::setString(HKEY root, const std::string& path, const std::s
     ASSERT_EQ(status, ERROR_SUCCESS);
 }
 
+void InstallerWindowTest::SetUp() {
+    installer = CreateWindowExA(0, "STATIC", "installer", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(installer, nullptr);
+}
+
+void InstallerWindowTest::TearDown() { DestroyWindow(installer); }
+
 TempFolder::TempFolder(const std::string& name) {
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);

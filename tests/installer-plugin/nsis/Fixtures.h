@@ -2,6 +2,8 @@
 // Real fixtures in the Wine prefix: registry keys and plug-in folders that a
 // test creates and removes again.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -33,6 +35,15 @@ private:
         REGSAM view;
     };
     std::vector<Created> created_;
+};
+
+// A top-level window standing in for the installer's own, the owner of what the library shows.
+class InstallerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    HWND installer = nullptr;
 };
 
 // A fresh folder under the temporary folder, removed with its content.

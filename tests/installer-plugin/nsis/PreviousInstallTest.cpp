@@ -16,23 +16,20 @@ std::string expectedMessage(const std::string& product) {
            ".  Setup will now enter UPDATE mode,\nand will skip any unnecessary installation steps.";
 }
 
-class PreviousInstall : public ::testing::Test {
+class PreviousInstall : public InstallerWindowTest {
 protected:
     void SetUp() override {
-        installer = CreateWindowExA(0, "STATIC", "installer", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
-                                    nullptr, GetModuleHandleA(nullptr), nullptr);
-        ASSERT_NE(installer, nullptr);
+        InstallerWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         registry.setString(HKEY_CURRENT_USER, kProductKey, "InstallDir", "C:\\Program Files\\Talvenor\\Frost");
         registry.setString(HKEY_CURRENT_USER, kProductKey, "Blank", "");
     }
-    void TearDown() override { DestroyWindow(installer); }
 
     std::string detect(const std::string& key, const std::string& value, const std::string& product) {
         return dll.callForText("NSISDetectPreviousInstall", {key, value, product}, kStringSize, installer);
     }
 
     RegistryFixture registry;
-    HWND installer = nullptr;
     Tarnwick dll;
 };
 

@@ -42,15 +42,8 @@ const std::string kWarningHead =
     "won't work!  If you have problems, email us at:\n\n";
 const std::string kWarningTail = "\n\nand we'll try to help you.  Good luck!";
 
-class Proposal : public ::testing::Test {
+class Proposal : public InstallerWindowTest {
 protected:
-    void SetUp() override {
-        installer = CreateWindowExA(0, "STATIC", "installer", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
-                                    nullptr, GetModuleHandleA(nullptr), nullptr);
-        ASSERT_NE(installer, nullptr);
-    }
-    void TearDown() override { DestroyWindow(installer); }
-
     std::string propose(TBoxWatcher& watcher, const std::string& defaultFolder, const std::string& suffix) {
         (void)watcher;
         return dll.callForText("NSISDetectPhotoshopDirectory", {defaultFolder, suffix}, kStringSize, installer);
@@ -62,7 +55,6 @@ protected:
         EXPECT_EQ(box.Owner, installer);
     }
 
-    HWND installer = nullptr;
     Tarnwick dll;
 };
 
