@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <random>
 
 namespace {
 
