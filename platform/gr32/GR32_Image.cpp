@@ -297,7 +297,7 @@ void TImgView32::SetOverSize(int Value)
 
 HCURSOR TImgView32::CursorHandle() const
 {
-    return FCustomCursor ? FCustomCursor : SystemCursor(FCursor);
+    return FCustomCursor ? FCustomCursor : win32::systemCursor(FCursor);
 }
 
 void TImgView32::SetCursor(TCursor Value, HCURSOR Custom)
@@ -415,8 +415,8 @@ void TImgView32::MouseButton(UINT Msg, WPARAM WParam, LPARAM LParam)
 {
     const int x = GET_X_LPARAM(LParam);
     const int y = GET_Y_LPARAM(LParam);
-    TShiftState shift = MouseShiftState(WParam);
-    const TMouseButton button = MouseButtonOf(Msg);
+    TShiftState shift = win32::mouseShiftState(WParam);
+    const TMouseButton button = win32::mouseButtonOf(Msg);
     const UINT bit = button == mbRight ? MK_RBUTTON : button == mbMiddle ? MK_MBUTTON : MK_LBUTTON;
     const bool up = Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP || Msg == WM_MBUTTONUP;
     const bool dbl = Msg == WM_LBUTTONDBLCLK || Msg == WM_RBUTTONDBLCLK || Msg == WM_MBUTTONDBLCLK;
@@ -520,7 +520,7 @@ LRESULT TImgView32::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
         return 0;
     case WM_MOUSEMOVE:
         if (OnMouseMove)
-            OnMouseMove(this, MouseShiftState(WParam), GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam), nullptr);
+            OnMouseMove(this, win32::mouseShiftState(WParam), GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam), nullptr);
         return 0;
     case WM_CAPTURECHANGED:
         if (reinterpret_cast<HWND>(LParam) != FHandle)
@@ -531,7 +531,7 @@ LRESULT TImgView32::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
     case WM_KEYDOWN:
         if (OnKeyDown) {
             WORD key = static_cast<WORD>(WParam);
-            OnKeyDown(this, key, KeyboardShiftState());
+            OnKeyDown(this, key, win32::keyboardShiftState());
             if (key == 0)
                 return 0;
         }
@@ -540,7 +540,7 @@ LRESULT TImgView32::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
         if (OnMouseWheel) {
             bool handled = false;
             const TPoint pos{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)};
-            OnMouseWheel(this, MouseShiftState(GET_KEYSTATE_WPARAM(WParam)), GET_WHEEL_DELTA_WPARAM(WParam), pos,
+            OnMouseWheel(this, win32::mouseShiftState(GET_KEYSTATE_WPARAM(WParam)), GET_WHEEL_DELTA_WPARAM(WParam), pos,
                          handled);
             if (handled)
                 return 0;

@@ -152,7 +152,7 @@ bool TApplication::ProcessMessage(MSG& Msg)
             TForm* form = target ? target->ParentForm() : nullptr;
             if (form && form != target && form->KeyPreview) {
                 WORD key = static_cast<WORD>(Msg.wParam);
-                if (form->DoKeyDown(key, KeyboardShiftState()))
+                if (form->DoKeyDown(key, win32::keyboardShiftState()))
                     return true;
                 Msg.wParam = key;
             }
@@ -179,7 +179,7 @@ bool TApplication::IsShortCut(const MSG& Msg)
     HWND main = FMainForm->Handle();
     if (GetAncestor(Msg.hwnd, GA_ROOT) != main || !IsWindowEnabled(main))
         return false;
-    return FMainForm->IsShortCut(ShortCut(static_cast<WORD>(Msg.wParam), KeyboardShiftState()));
+    return FMainForm->IsShortCut(ShortCut(static_cast<WORD>(Msg.wParam), win32::keyboardShiftState()));
 }
 
 void TApplication::Terminate()

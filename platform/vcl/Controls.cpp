@@ -589,17 +589,17 @@ LRESULT TControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
         if (OnMouseDown)
-            OnMouseDown(this, MouseButtonOf(Msg), MouseShiftState(WParam), x, y);
+            OnMouseDown(this, win32::mouseButtonOf(Msg), win32::mouseShiftState(WParam), x, y);
         break;
     case WM_MOUSEMOVE:
         if (OnMouseMove)
-            OnMouseMove(this, MouseShiftState(WParam), x, y);
+            OnMouseMove(this, win32::mouseShiftState(WParam), x, y);
         break;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
         if (OnMouseUp)
-            OnMouseUp(this, MouseButtonOf(Msg), MouseShiftState(WParam), x, y);
+            OnMouseUp(this, win32::mouseButtonOf(Msg), win32::mouseShiftState(WParam), x, y);
         break;
     case WM_LBUTTONDBLCLK:
         if (OnDblClick)
@@ -608,7 +608,7 @@ LRESULT TControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
         WORD key = static_cast<WORD>(WParam);
-        if (DoKeyDown(key, KeyboardShiftState()))
+        if (DoKeyDown(key, win32::keyboardShiftState()))
             return 0;
         WParam = key;
         break;

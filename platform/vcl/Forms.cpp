@@ -523,7 +523,7 @@ LRESULT TForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
         const short delta = static_cast<short>(HIWORD(WParam));
         bool handled = false;
         TPoint pos{static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))};
-        TShiftState shift = KeyboardShiftState();
+        TShiftState shift = win32::keyboardShiftState();
         if (delta > 0 && OnMouseWheelUp)
             OnMouseWheelUp(this, shift, pos, handled);
         else if (delta < 0 && OnMouseWheelDown)
@@ -553,7 +553,7 @@ HCURSOR TScreen::Cursors(TCursor Index)
         if (it != FCursors.end() && it->second)
             return it->second;
     }
-    return SystemCursor(Index);
+    return win32::systemCursor(Index);
 }
 
 TRect TScreen::WorkAreaRect() const

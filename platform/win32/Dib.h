@@ -6,8 +6,7 @@
 
 namespace win32 {
 
-[[nodiscard]] inline BITMAPINFO topDownDib32(int width, int height) noexcept
-{
+[[nodiscard]] inline BITMAPINFO topDownDib32(int width, int height) noexcept {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -20,8 +19,7 @@ namespace win32 {
 
 // A DIB section of that layout for the screen, with `*bits` at its first pixel; null (and `*bits`
 // null) when it cannot be made. The caller owns the bitmap.
-[[nodiscard]] inline HBITMAP createTopDownDib32(int width, int height, void** bits) noexcept
-{
+[[nodiscard]] inline HBITMAP createTopDownDib32(int width, int height, void** bits) noexcept {
     const BITMAPINFO info = topDownDib32(width, height);
     *bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
@@ -29,8 +27,7 @@ namespace win32 {
         DeleteObject(bitmap);
         bitmap = nullptr;
     }
-    if (!bitmap)
-        *bits = nullptr;
+    if (!bitmap) *bits = nullptr;
     return bitmap;
 }
 

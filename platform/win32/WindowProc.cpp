@@ -8,10 +8,9 @@ namespace win32 {
 namespace {
 
 // The application's one registration; read on every thread that runs a window.
-std::atomic<ExceptionHandler> registered{nullptr};
+std::atomic<ExceptionHandler> g_exceptionHandler{nullptr};
 
-void showInBox(HWND window)
-{
+void showInBox(HWND window) {
     const char* text = "Unknown exception";
     try {
         throw;
@@ -24,15 +23,13 @@ void showInBox(HWND window)
 
 }  // namespace
 
-ExceptionHandler setExceptionHandler(ExceptionHandler handler) noexcept
-{
-    return registered.exchange(handler);
+ExceptionHandler setExceptionHandler(ExceptionHandler handler) noexcept {
+    return g_exceptionHandler.exchange(handler);
 }
 
-void reportException(HWND window, void* sender) noexcept
-{
+void reportException(HWND window, void* sender) noexcept {
     try {
-        if (const ExceptionHandler handler = registered.load())
+        if (const ExceptionHandler handler = g_exceptionHandler.load())
             handler(sender);
         else
             showInBox(window);

@@ -22,8 +22,7 @@ void reportException(HWND window, void* sender) noexcept;
 // Runs `handle` (returning the message's result) for `sender`, the object behind `window`. An
 // exception leaving it is reported and the message returns `failed`.
 template <class Handle>
-LRESULT runMessage(HWND window, void* sender, Handle&& handle, LRESULT failed = 0) noexcept
-{
+LRESULT runMessage(HWND window, void* sender, Handle&& handle, LRESULT failed = 0) noexcept {
     try {
         return handle();
     } catch (...) {
