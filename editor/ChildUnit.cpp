@@ -2,6 +2,8 @@
 
 #include "MainUnit.h"
 
+#include "win32/WinHandles.h"
+
 #include <cmath>
 
 namespace {
@@ -33,36 +35,35 @@ TChildForm::TChildForm(TComponent* AOwner) : TForm(AOwner)
     OnMouseWheelDown = [this](TObject* s, TShiftState sh, TPoint p, bool& h) { FormMouseWheelDown(s, sh, p, h); };
 
     ImgView = new TImgView32();
-    try {
-        ImgView->AutoSize = true;
-        ImgView->SetColor(RGB(0, 0, 0));
-        ImgView->SetScaleMode(smScale);
-        ImgView->SetScale(1.0f);
-        ImgView->SetShowHandleGrip(true);
-        ImgView->SetOverSize(0);
-        ImgView->Bitmap().SetResampler(std::make_unique<TNearestResampler>());
-        ImgView->OnDblClick = [this](TObject* s) { Guarded([&] { CropImage(s); }); };
-        ImgView->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y, TCustomLayer* l) {
-            Guarded([&] { MouseDown(s, b, sh, x, y, l); });
-        };
-        ImgView->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y, TCustomLayer* l) {
-            Guarded([&] { MouseMove(s, sh, x, y, l); });
-        };
-        ImgView->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y, TCustomLayer* l) {
-            Guarded([&] { MouseUp(s, b, sh, x, y, l); });
-        };
-        // The view holds the keyboard focus; its keys are the window's keys.
-        ImgView->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { Guarded([&] { FormKeyDown(s, k, sh); }); };
-        FUndo = new TUndoUnit();
-        Show();  // a new window shows and becomes the active child at once
-    } catch (...) {
-        // A window that cannot be made completely leaves nothing of its own behind.
+    // A window that cannot be made completely leaves nothing of its own behind.
+    win32::ScopeExit discard([this]() noexcept {
         delete FUndo;
         FUndo = nullptr;
         delete ImgView;
         ImgView = nullptr;
-        throw;
-    }
+    });
+    ImgView->AutoSize = true;
+    ImgView->SetColor(RGB(0, 0, 0));
+    ImgView->SetScaleMode(smScale);
+    ImgView->SetScale(1.0f);
+    ImgView->SetShowHandleGrip(true);
+    ImgView->SetOverSize(0);
+    ImgView->Bitmap().SetResampler(std::make_unique<TNearestResampler>());
+    ImgView->OnDblClick = [this](TObject* s) { Guarded([&] { CropImage(s); }); };
+    ImgView->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y, TCustomLayer* l) {
+        Guarded([&] { MouseDown(s, b, sh, x, y, l); });
+    };
+    ImgView->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y, TCustomLayer* l) {
+        Guarded([&] { MouseMove(s, sh, x, y, l); });
+    };
+    ImgView->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y, TCustomLayer* l) {
+        Guarded([&] { MouseUp(s, b, sh, x, y, l); });
+    };
+    // The view holds the keyboard focus; its keys are the window's keys.
+    ImgView->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { Guarded([&] { FormKeyDown(s, k, sh); }); };
+    FUndo = new TUndoUnit();
+    Show();  // a new window shows and becomes the active child at once
+    discard.dismiss();
 }
 
 TChildForm::~TChildForm()

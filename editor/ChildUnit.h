@@ -8,6 +8,7 @@
 #include "gr32/GR32_Image.h"
 #include "gr32/GR32_Resamplers.h"
 #include "vcl/Forms.h"
+#include "win32/WinHandles.h"
 
 #include <string>
 
@@ -27,15 +28,12 @@ public:
     template <class F>
     void PushUndoOrRestore(F&& Restore, TBitmap32* Spare = nullptr)
     {
-        try {
-            if (Spare)
-                FUndo->Push(ImgView->Bitmap(), *Spare);
-            else
-                FUndo->Push(ImgView->Bitmap());
-        } catch (...) {
-            Restore();
-            throw;
-        }
+        win32::ScopeExit restore([&Restore]() noexcept { Restore(); });
+        if (Spare)
+            FUndo->Push(ImgView->Bitmap(), *Spare);
+        else
+            FUndo->Push(ImgView->Bitmap());
+        restore.dismiss();
         UpdateUndoMenus();
     }
     void SetUndoBase();

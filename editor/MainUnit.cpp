@@ -6,6 +6,7 @@
 #include "PSPIPL.h"
 #include "RibbonImages.h"
 #include "vcl/Registry.h"
+#include "win32/WinHandles.h"
 
 const char* const MakerName = "Talvenor";
 const char* const ProductName = "Velvane";
@@ -448,20 +449,15 @@ TFolderList TMainForm::ListSubfolders(const std::string& Folder)
     std::string base = Folder;
     if (base.empty() || base.back() != '\\')
         base += '\\';
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((base + "*.*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return result;
-    do {
+    win32::forEachFound((base + "*.*").c_str(), [&](const WIN32_FIND_DATAA& data) {
         const DWORD attr = data.dwFileAttributes;
         if (!(attr & FILE_ATTRIBUTE_DIRECTORY) || (attr & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
-            continue;
+            return;
         const std::string name = data.cFileName;
         if (name == "." || name == "..")
-            continue;
+            return;
         result.push_back(base + name);
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
+    });
     return result;
 }
 
@@ -511,17 +507,6 @@ bool Admitted(const TPSPluginInfo& Info, bool CtrlDown)
     return Info.Category == MakerName || Info.Category.compare(0, 3, "tv ") == 0 || CtrlDown;
 }
 
-// Restores the process error mode when the scan is over, however it ends.
-class TErrorModeScope {
-public:
-    explicit TErrorModeScope(UINT Mode) : FPrevious(SetErrorMode(Mode)) {}
-    ~TErrorModeScope() { SetErrorMode(FPrevious); }
-    TErrorModeScope(const TErrorModeScope&) = delete;
-    TErrorModeScope& operator=(const TErrorModeScope&) = delete;
-private:
-    UINT FPrevious;
-};
-
 }  // namespace
 
 bool TMainForm::IsFileListed(const std::string& FileName, const std::vector<std::string>& FileList)
@@ -570,7 +555,7 @@ void TMainForm::BuildFilterMenus(const TFolderList& Folders, bool Recurse)
     for (const std::string& folder : Folders) {
         FPluginList->Clear();
         {
-            TErrorModeScope quiet(SEM_FAILCRITICALERRORS);
+            const win32::ErrorModeScope quiet(SEM_FAILCRITICALERRORS);
             FPluginList->ScanFolder(folder, Recurse);
         }
         for (int i = 0; i < FPluginList->Count(); ++i) {

@@ -7,19 +7,8 @@
 #include "QV_ClipboardBitmap32.h"
 
 #include "gr32/GR32_Resamplers.h"
+#include "win32/WinHandles.h"
 
-namespace {
-
-// Stops a window from redrawing while the new image window is built; lets it redraw on every path.
-class TRedrawLock {
-public:
-    explicit TRedrawLock(HWND Wnd) { LockWindowUpdate(Wnd); }
-    TRedrawLock(const TRedrawLock&) = delete;
-    TRedrawLock& operator=(const TRedrawLock&) = delete;
-    ~TRedrawLock() { LockWindowUpdate(nullptr); }
-};
-
-}  // namespace
 
 void TMainForm::ClickToolButtonCopy(TObject* /*Sender*/)
 {
@@ -48,7 +37,8 @@ void TMainForm::PasteAsNewImage()
     try {
         TBitmap pasted;
         Clipboard()->GetBitmap(pasted);
-        TRedrawLock lock(Handle());
+        // The main window does not redraw while the new image window is built.
+        const win32::WindowUpdateLock lock(Handle());
         auto* child = new TChildForm(this);
         try {
             TImgView32* view = child->ImgView;

@@ -8,6 +8,8 @@
 #include "PSPIPL.h"
 #include "ProgressUnit.h"
 
+#include "win32/WinHandles.h"
+
 namespace {
 
 constexpr const char* LastFilterCaption = "Execute last filter";
@@ -72,17 +74,16 @@ void TMainForm::RunFilter(int Index, bool Last)
     // A run that fails part-way, for whatever reason, leaves the image as it was before the run,
     // so that the window always shows the history's current state.
     const TBitmap32& before = *PSFilterHost->SourceBitmap;
-    auto restore = [&] {
+    auto restore = [&]() noexcept {
         image.Assign(before);  // same size: no allocation
         view->Invalidate();
     };
-    try {
+    {
+        win32::ScopeExit restoreOnFailure(restore);
         TPluginLoaded loaded(*PSFilterHost, info);
         PSFilterHost->ExecuteLastFilter = Last;
         (void)PSFilterHost->Execute();
-    } catch (...) {
-        restore();
-        throw;
+        restoreOnFailure.dismiss();
     }
 
     // Only a run that ended without an error (finished or cancelled) gets here. It counts for Last

@@ -7,19 +7,11 @@
 
 #include "gr32/GR32_Resamplers.h"
 #include "imageen/ImageEnIO.h"
+#include "win32/WinHandles.h"
 
 #include <shellapi.h>
 
 namespace {
-
-// Stops a window from redrawing while it is built or resized; lets it redraw again on every path.
-class TRedrawLock {
-public:
-    explicit TRedrawLock(HWND wnd) { LockWindowUpdate(wnd); }
-    TRedrawLock(const TRedrawLock&) = delete;
-    TRedrawLock& operator=(const TRedrawLock&) = delete;
-    ~TRedrawLock() { LockWindowUpdate(nullptr); }
-};
 
 bool IsExistingFile(const std::string& name)
 {
@@ -140,7 +132,7 @@ void TMainForm::FitChildToImage()
     const TFrameExtras extras = FrameExtras();
     const TBitmap32& image = child->ImgView->Bitmap();
     const TPoint size = FittedWindowSize(image.Width(), image.Height(), child->ImgView->Scale(), extras);
-    TRedrawLock lock(child->Handle());
+    const win32::WindowUpdateLock lock(child->Handle());
     child->SetBounds(child->Left(), child->Top(), size.X, size.Y);
 }
 
@@ -189,24 +181,21 @@ void TMainForm::LoadImageFile(const std::string& FileName)
         }
     }
 
-    TRedrawLock lock(Handle());
+    const win32::WindowUpdateLock lock(Handle());
     auto* child = new TChildForm(this);
-    try {
-        TImgView32* view = child->ImgView;
-        view->Bitmap().Assign(exchange);
-        view->Bitmap().SetResampler(std::make_unique<TLinearResampler>());
-        view->SetScaleMode(smScale);
-        const TNewWindowSize size = NewWindowSize(exchange.Width(), exchange.Height(), extras);
-        view->SetScale(size.Scale);
-        child->SetBounds(0, 0, size.Width, size.Height);
-        view->Scroll(-view->OffsetHorz(), -view->OffsetVert());  // a new window shows the top left corner
-        child->SetCaption(ExtractFileName(FileName));
-        child->SetUndoBase();
-        view->Changed();
-    } catch (...) {
-        delete child;  // no half-made window stays behind
-        throw;
-    }
+    win32::ScopeExit discard([child]() noexcept { delete child; });  // no half-made window stays behind
+    TImgView32* view = child->ImgView;
+    view->Bitmap().Assign(exchange);
+    view->Bitmap().SetResampler(std::make_unique<TLinearResampler>());
+    view->SetScaleMode(smScale);
+    const TNewWindowSize size = NewWindowSize(exchange.Width(), exchange.Height(), extras);
+    view->SetScale(size.Scale);
+    child->SetBounds(0, 0, size.Width, size.Height);
+    view->Scroll(-view->OffsetHorz(), -view->OffsetVert());  // a new window shows the top left corner
+    child->SetCaption(ExtractFileName(FileName));
+    child->SetUndoBase();
+    view->Changed();
+    discard.dismiss();
 }
 
 // ---- save --------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "gr32/GR32_Kernels.h"
 #include "gr32/GR32_Resamplers.h"
 #include "gr32/GR32_Transforms.h"
+#include "win32/WinHandles.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,22 +21,13 @@
 
 namespace {
 
-// Suspends the drawing of one window; resumed however the block ends.
-class TDrawingSuspended {
-public:
-    explicit TDrawingSuspended(HWND Wnd) { LockWindowUpdate(Wnd); }
-    TDrawingSuspended(const TDrawingSuspended&) = delete;
-    TDrawingSuspended& operator=(const TDrawingSuspended&) = delete;
-    ~TDrawingSuspended() { LockWindowUpdate(nullptr); }
-};
-
 // The child window's image becomes Image, whose pixels it takes over (drawn by the resampler of a
 // new image, nearest neighbour), and is pushed as a new undo state; then the window is refitted.
 // When the state cannot be stored, the window gets its previous image back and the error goes on.
 // The window repaints once, at the end.
 void ReplaceImage(TMainForm& Form, TChildForm& Child, TBitmap32& Image)
 {
-    TDrawingSuspended suspended(Child.Handle());
+    const win32::WindowUpdateLock suspended(Child.Handle());
     auto resampler = std::make_unique<TNearestResampler>();
     TBitmap32& target = Child.ImgView->Bitmap();
     target.SwapPixels(Image);  // Image now holds the previous pixels
@@ -80,7 +72,7 @@ void MirrorChildImage(TMainForm& Form, TChildForm& Child, void (*Mirror)(TBitmap
 {
     TBitmap32& image = Child.ImgView->Bitmap();
     RunOrSayNoMemory(Form, Child, "There is not enough memory to flip this image.", [&] {
-        TDrawingSuspended suspended(Child.Handle());
+        const win32::WindowUpdateLock suspended(Child.Handle());
         Mirror(image);
         Child.PushUndoOrRestore([&] { Mirror(image); });
         image.Changed();

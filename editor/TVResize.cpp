@@ -1,5 +1,7 @@
 #include "TVResize.h"
 
+#include "win32/WinHandles.h"
+
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
@@ -229,13 +231,8 @@ void TTVResize::EditChanged(TEdit* Edit, bool& Locked, void (TTVResize::*Set)(in
     if (!ParseSide(Edit->Text(), value))
         return;
     Locked = true;
-    try {
-        (this->*Set)(value);
-    } catch (...) {
-        Locked = false;
-        throw;
-    }
-    Locked = false;
+    const win32::ScopeExit unlock([&Locked]() noexcept { Locked = false; });
+    (this->*Set)(value);
 }
 
 void TTVResize::ResizeWidthEditChange(TObject* Sender)
