@@ -100,6 +100,16 @@ bool HostTest::Run(bool lastFilter)
     return Host->Execute();
 }
 
+bool HostTest::RunAtStart(const std::function<void(psapi::FilterRecord& Record)>& Start)
+{
+    Handler = [Start](int16_t selector, psapi::FilterRecord& rec, intptr_t*) -> int16_t {
+        if (selector == psapi::filterSelectorStart)
+            Start(rec);
+        return 0;
+    };
+    return Run();
+}
+
 TSelectorHandler BandInverter(int rows)
 {
     auto next = std::make_shared<int>(0);

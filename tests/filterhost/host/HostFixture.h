@@ -40,6 +40,8 @@ protected:
     // Makes the filter fault in its own code at Selector.
     void SetFault(int selector, TPluginFault fault);
     bool Run(bool lastFilter = false);
+    // Runs the filter with Start called at the start selector; the filter asks for nothing more.
+    bool RunAtStart(const std::function<void(psapi::FilterRecord& Record)>& Start);
 
     // Selectors seen by the filter, in order.
     std::vector<int16_t> Selectors;

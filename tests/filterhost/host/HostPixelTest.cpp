@@ -45,14 +45,10 @@ TEST_F(HostTest, InputAreaInterleavesRequestedPlanes)
     MakeImage(4, 2);
     LoadScripted();
     Delivered rgb, green;
-    Handler = [&](int16_t sel, FilterRecord& rec, intptr_t*) -> int16_t {
-        if (sel == S) {
-            rgb = RequestInput(rec, PS(0, 0, 2, 4), 0, 2, 0, 4, 2);
-            green = RequestInput(rec, PS(0, 0, 2, 4), 1, 1, 0, 4, 2);
-        }
-        return 0;
-    };
-    ASSERT_TRUE(Run());
+    ASSERT_TRUE(RunAtStart([&](FilterRecord& rec) {
+        rgb = RequestInput(rec, PS(0, 0, 2, 4), 0, 2, 0, 4, 2);
+        green = RequestInput(rec, PS(0, 0, 2, 4), 1, 1, 0, 4, 2);
+    }));
     EXPECT_EQ(rgb.ColumnBytes, 3);
     EXPECT_EQ(rgb.RowBytes, 12);
     EXPECT_EQ(rgb.PlaneBytes, 1);
@@ -72,16 +68,12 @@ TEST_F(HostTest, RequestsAreClippedAtEveryEdge)
     MakeImage(4, 2);
     LoadScripted();
     std::vector<Delivered> got;
-    Handler = [&](int16_t sel, FilterRecord& rec, intptr_t*) -> int16_t {
-        if (sel == S) {
-            got.push_back(RequestInput(rec, PS(0, 0, 10, 10), 0, 2, 0, 4, 2));    // right and bottom
-            // Other plane ranges, so that the held area is not reused.
-            got.push_back(RequestInput(rec, PS(-5, -3, 1, 2), 0, 1, 0, 2, 1));    // top and left
-            got.push_back(RequestInput(rec, PS(5, 5, 9, 9), 2, 2, 0, 0, 0));      // entirely outside
-        }
-        return 0;
-    };
-    ASSERT_TRUE(Run());
+    ASSERT_TRUE(RunAtStart([&](FilterRecord& rec) {
+        got.push_back(RequestInput(rec, PS(0, 0, 10, 10), 0, 2, 0, 4, 2));    // right and bottom
+        // Other plane ranges, so that the held area is not reused.
+        got.push_back(RequestInput(rec, PS(-5, -3, 1, 2), 0, 1, 0, 2, 1));    // top and left
+        got.push_back(RequestInput(rec, PS(5, 5, 9, 9), 2, 2, 0, 0, 0));      // entirely outside
+    }));
     EXPECT_EQ(got[0].RowBytes, 12);
     EXPECT_EQ(got[0].Bytes[0], RedComponent(PatternPixel(0, 0)));
     EXPECT_EQ(got[1].RowBytes, 4);
@@ -94,14 +86,10 @@ TEST_F(HostTest, HeldInputBufferServesInnerRequestWithoutCopy)
     MakeImage(100, 100);
     LoadScripted();
     Delivered whole, inner;
-    Handler = [&](int16_t sel, FilterRecord& rec, intptr_t*) -> int16_t {
-        if (sel == S) {
-            whole = RequestInput(rec, PS(0, 0, 100, 100), 0, 2, 0, 100, 100);
-            inner = RequestInput(rec, PS(10, 10, 20, 20), 0, 2, 0, 10, 10);
-        }
-        return 0;
-    };
-    ASSERT_TRUE(Run());
+    ASSERT_TRUE(RunAtStart([&](FilterRecord& rec) {
+        whole = RequestInput(rec, PS(0, 0, 100, 100), 0, 2, 0, 100, 100);
+        inner = RequestInput(rec, PS(10, 10, 20, 20), 0, 2, 0, 10, 10);
+    }));
     EXPECT_EQ(static_cast<uint8_t*>(inner.Data) - static_cast<uint8_t*>(whole.Data), (10 * 100 + 10) * 3);
     EXPECT_EQ(inner.RowBytes, 300);
     EXPECT_EQ(inner.Bytes[0], RedComponent(PatternPixel(10, 10)));
