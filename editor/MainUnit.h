@@ -128,12 +128,12 @@ public:
     void ClickExit(TObject* Sender);
     void CollapseToolbarExecute(TObject* Sender);
 
-    // ---- start-up ----
+    // ---- start-up (MainUnitPlugins.cpp) ----
     [[nodiscard]] TFolderList ReadRegistryFolders(HKEY Root, const std::string& Key, const std::string& ValueName);
     [[nodiscard]] TFolderList ListSubfolders(const std::string& Folder);
     void DisableDEP();
 
-    // ---- plug-in menus ----
+    // ---- plug-in menus (MainUnitPlugins.cpp) ----
     void BuildFilterMenus(const TFolderList& Folders, bool Recurse);
     [[nodiscard]] bool IsFileListed(const std::string& FileName, const std::vector<std::string>& FileList);
 
@@ -242,13 +242,17 @@ protected:
     LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
 
 private:
+    static constexpr int ExpandedPagerHeight = 122;
+    static constexpr int CollapsedPagerHeight = 24;
+
+    // The component tree (MainUnitComponents.cpp).
     void CreateComponents();
     void CreateActions();
     void CreateRibbon();
     void CreatePopupMenus();
     void CreateMainMenu();
-    TMenuItem* NewItem(TComponent* Parent, const char* AName, const std::string& ACaption);
     TAdvToolBar* NewToolBar(const char* AName, const std::string& ACaption, int Index, int ALeft, int AWidth);
+    // Appends one Filters and one About item per loadable file of FileList (MainUnitPlugins.cpp).
     void AppendPluginItems(TMenuItem* FilterMenu, TMenuItem* HelpMenu, const std::vector<std::string>& FileList);
 
     bool FActivated = false;
