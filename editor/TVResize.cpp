@@ -1,5 +1,6 @@
 #include "TVResize.h"
 
+#include "DialogFrame.h"
 #include "win32/WinHandles.h"
 
 #include <algorithm>
@@ -10,15 +11,6 @@
 #include <string>
 
 namespace {
-
-template <class T>
-T* Place(TForm* Form, int Left, int Top, int Width, int Height)
-{
-    auto* c = new T(Form);
-    c->SetBounds(Left, Top, Width, Height);
-    c->SetParent(Form);
-    return c;
-}
 
 // A right-aligned label planned to span Left..Left + Width: a text wider than planned (another
 // font) grows to the left, away from the edit it names.
@@ -54,52 +46,43 @@ void SetEditText(TEdit* Edit, int Value)
         Edit->SetText(text);
 }
 
+// The arrows beside a size edit: the side range, no thousands separator.
+TUpDown* SideUpDown(TForm& Dialog, TEdit* Edit)
+{
+    auto* upDown = new TUpDown(&Dialog);
+    upDown->Min = TTVResize::MinSide;
+    upDown->Max = TTVResize::MaxSide;
+    upDown->Thousands = false;
+    upDown->SetParent(&Dialog);
+    upDown->SetAssociate(Edit);
+    return upDown;
+}
+
 }  // namespace
 
 TTVResize::TTVResize(TComponent* AOwner) : TForm(AOwner)
 {
-    Name = "TVResize";
-    SetCaption("Resize Image");
-    SetBorderStyle(bsSingle);
-    SetBorderIcons(0);
-    SetPosition(poOwnerFormCenter);
-    Font()->SetName("Tahoma");
-    Font()->SetHeight(-11);
+    SetDialogFrame(*this, "TVResize", "Resize Image");
     SetClientSize(226, 146);
 
     Label1 = RightAlignedLabel(this, 15, 12, 31, "Width:");
-    ResizeWidthEdit = Place<TEdit>(this, 48, 8, 41, 21);
+    ResizeWidthEdit = PlaceControl<TEdit>(*this, 48, 8, 41, 21);
     ResizeWidthEdit->SetMargins(SizeEditMargin, SizeEditMargin);
-    WidthUpDown = new TUpDown(this);
-    WidthUpDown->Min = MinSide;
-    WidthUpDown->Max = MaxSide;
-    WidthUpDown->Thousands = false;
-    WidthUpDown->SetParent(this);
-    WidthUpDown->SetAssociate(ResizeWidthEdit);
+    WidthUpDown = SideUpDown(*this, ResizeWidthEdit);
 
     Label2 = RightAlignedLabel(this, 118, 12, 32, "Height:");
-    ResizeHeightEdit = Place<TEdit>(this, 152, 8, 41, 21);
+    ResizeHeightEdit = PlaceControl<TEdit>(*this, 152, 8, 41, 21);
     ResizeHeightEdit->SetMargins(SizeEditMargin, SizeEditMargin);
-    HeightUpDown = new TUpDown(this);
-    HeightUpDown->Min = MinSide;
-    HeightUpDown->Max = MaxSide;
-    HeightUpDown->Thousands = false;
-    HeightUpDown->SetParent(this);
-    HeightUpDown->SetAssociate(ResizeHeightEdit);
+    HeightUpDown = SideUpDown(*this, ResizeHeightEdit);
 
-    RadioGroup = Place<TGroupBox>(this, 16, 32, 193, 73);
-    KeepProportionsButton = Place<TRadioButton>(this, 28, 42, 170, 17);
-    KeepProportionsButton->SetCaption("Keep image proportions");
-    SquareImageButton = Place<TRadioButton>(this, 28, 61, 170, 17);
-    SquareImageButton->SetCaption("Make image square");
-    FreeResizeButton = Place<TRadioButton>(this, 28, 80, 170, 17);
-    FreeResizeButton->SetCaption("Resize (not to proportion)");
+    RadioGroup = PlaceControl<TGroupBox>(*this, 16, 32, 193, 73);
+    KeepProportionsButton = PlaceControl<TRadioButton>(*this, 28, 42, 170, 17, "Keep image proportions");
+    SquareImageButton = PlaceControl<TRadioButton>(*this, 28, 61, 170, 17, "Make image square");
+    FreeResizeButton = PlaceControl<TRadioButton>(*this, 28, 80, 170, 17, "Resize (not to proportion)");
     KeepProportionsButton->SetChecked(true);
 
-    OKButton = Place<TButton>(this, 32, 112, 75, 25);
-    OKButton->SetCaption("OK");
-    CancelButton = Place<TButton>(this, 120, 112, 75, 25);
-    CancelButton->SetCaption("Cancel");
+    OKButton = PlaceControl<TButton>(*this, 32, 112, 75, 25, "OK");
+    CancelButton = PlaceControl<TButton>(*this, 120, 112, 75, 25, "Cancel");
 
     ResizeWidthEdit->OnChange = [this](TObject* s) { ResizeWidthEditChange(s); };
     ResizeWidthEdit->OnKeyPress = [this](TObject* s, char& k) { ResizeWidthEditKeyPress(s, k); };
@@ -190,25 +173,23 @@ bool TTVResize::ParseSide(const std::string& Text, int& Value)
 
 void TTVResize::SetWidth(int V)
 {
-    if (V == FWidth)
-        return;
-    FWidth = LimitSide(V);
-    if (KeepProportionsButton->Checked())
-        FHeight = ScaleOther(FWidth, FOrigHeight, FOrigWidth, FHeight);
-    if (SquareImageButton->Checked())
-        FHeight = FWidth;
-    RefreshEdits();
+    SetSide(V, FWidth, FHeight, FOrigWidth, FOrigHeight);
 }
 
 void TTVResize::SetHeight(int V)
 {
-    if (V == FHeight)
+    SetSide(V, FHeight, FWidth, FOrigHeight, FOrigWidth);
+}
+
+void TTVResize::SetSide(int V, int& Side, int& Other, int SideOpening, int OtherOpening)
+{
+    if (V == Side)
         return;
-    FHeight = LimitSide(V);
+    Side = LimitSide(V);
     if (KeepProportionsButton->Checked())
-        FWidth = ScaleOther(FHeight, FOrigWidth, FOrigHeight, FWidth);
+        Other = ScaleOther(Side, OtherOpening, SideOpening, Other);
     if (SquareImageButton->Checked())
-        FWidth = FHeight;
+        Other = Side;
     RefreshEdits();
 }
 

@@ -59,6 +59,9 @@ public:
 
 private:
     void RefreshEdits();
+    // SetWidth and SetHeight: Side becomes V (limited), Other follows the proportions chosen; the
+    // openings are the two sides the dialog was shown with.
+    void SetSide(int V, int& Side, int& Other, int SideOpening, int OtherOpening);
     // Both edit handlers: Locked is the edit's lock, Set the side's setter.
     void EditChanged(TEdit* Edit, bool& Locked, void (TTVResize::*Set)(int));
 
