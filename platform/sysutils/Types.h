@@ -21,8 +21,14 @@ struct TRect {
     friend bool operator==(const TRect&, const TRect&) = default;
 };
 
-[[nodiscard]] inline TRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
-[[nodiscard]] inline TRect Bounds(int x, int y, int w, int h) { return {x, y, x + w, y + h}; }
+[[nodiscard]] inline TRect Rect(int left, int top, int right, int bottom)
+{
+    return {left, top, right, bottom};
+}
+[[nodiscard]] inline TRect Bounds(int x, int y, int w, int h)
+{
+    return {x, y, x + w, y + h};
+}
 
 // The common part of a and b; returns false (and an empty rectangle) when they do not overlap.
 inline bool IntersectRect(TRect& out, const TRect& a, const TRect& b)
