@@ -135,7 +135,8 @@ private:
 class PaintScope {
 public:
     explicit PaintScope(HWND window) noexcept : window_(window) { BeginPaint(window, &paint_); }
-    PaintScope(PaintScope&& other) noexcept : window_(std::exchange(other.window_, nullptr)), paint_(other.paint_) {}
+    PaintScope(PaintScope&& other) noexcept
+        : window_(std::exchange(other.window_, nullptr)), paint_(other.paint_) {}
     PaintScope& operator=(PaintScope&&) = delete;
     ~PaintScope() {
         if (window_) EndPaint(window_, &paint_);
@@ -172,7 +173,9 @@ private:
 // invalidates the window and its children so the changes made meanwhile appear.
 class RedrawLock {
 public:
-    explicit RedrawLock(HWND window) noexcept : window_(window) { SendMessageA(window, WM_SETREDRAW, FALSE, 0); }
+    explicit RedrawLock(HWND window) noexcept : window_(window) {
+        SendMessageA(window, WM_SETREDRAW, FALSE, 0);
+    }
     RedrawLock(RedrawLock&& other) noexcept : window_(std::exchange(other.window_, nullptr)) {}
     RedrawLock& operator=(RedrawLock&&) = delete;
     ~RedrawLock() {
