@@ -23,10 +23,22 @@ using TColor32 = uint32_t;
 {
     return (TColor32(a) << 24) | (TColor32(r) << 16) | (TColor32(g) << 8) | TColor32(b);
 }
-[[nodiscard]] constexpr uint8_t RedComponent(TColor32 c) { return uint8_t(c >> 16); }
-[[nodiscard]] constexpr uint8_t GreenComponent(TColor32 c) { return uint8_t(c >> 8); }
-[[nodiscard]] constexpr uint8_t BlueComponent(TColor32 c) { return uint8_t(c); }
-[[nodiscard]] constexpr uint8_t AlphaComponent(TColor32 c) { return uint8_t(c >> 24); }
+[[nodiscard]] constexpr uint8_t RedComponent(TColor32 c)
+{
+    return uint8_t(c >> 16);
+}
+[[nodiscard]] constexpr uint8_t GreenComponent(TColor32 c)
+{
+    return uint8_t(c >> 8);
+}
+[[nodiscard]] constexpr uint8_t BlueComponent(TColor32 c)
+{
+    return uint8_t(c);
+}
+[[nodiscard]] constexpr uint8_t AlphaComponent(TColor32 c)
+{
+    return uint8_t(c >> 24);
+}
 
 // Weighted mix of two pixels in all four bytes: W = 255 gives F exactly, W = 0 gives B exactly.
 [[nodiscard]] TColor32 CombineReg(TColor32 F, TColor32 B, uint8_t W);

@@ -96,9 +96,9 @@ HWND TImgView32::CreateHandle(HWND Parent, const TRect& BoundsRect)
     (void)atom;
     if (FHandle)
         return FHandle;
-    CreateWindowExA(0, WindowClassName(), "", WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL | WS_CLIPSIBLINGS | WS_TABSTOP,
-                    BoundsRect.Left, BoundsRect.Top, BoundsRect.Width(), BoundsRect.Height(), Parent, nullptr,
-                    ModuleInstance(), this);
+    CreateWindowExA(0, WindowClassName(), "",
+                    WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL | WS_CLIPSIBLINGS | WS_TABSTOP, BoundsRect.Left,
+                    BoundsRect.Top, BoundsRect.Width(), BoundsRect.Height(), Parent, nullptr, ModuleInstance(), this);
     if (FHandle)
         UpdateLayout();
     return FHandle;
@@ -126,10 +126,8 @@ TPoint TImgView32::ScaledSize() const
     const int h = FBitmap.Height();
     const TRect vp = GetViewportRect();
     switch (FScaleMode) {
-    case smScale:
-        return {ScaledLength(w, FScale), ScaledLength(h, FScale)};
-    case smStretch:
-        return {w > 0 ? vp.Width() : 0, h > 0 ? vp.Height() : 0};
+    case smScale: return {ScaledLength(w, FScale), ScaledLength(h, FScale)};
+    case smStretch: return {w > 0 ? vp.Width() : 0, h > 0 ? vp.Height() : 0};
     case smOptimal:
     case smOptimalScaled: {
         if (w <= 0 || h <= 0)
@@ -140,8 +138,7 @@ TPoint TImgView32::ScaledSize() const
         return {ScaledLength(w, s), ScaledLength(h, s)};
     }
     case smNormal:
-    case smResize:
-        break;
+    case smResize: break;
     }
     return {w, h};
 }
@@ -269,8 +266,10 @@ void TImgView32::Scroll(int Dx, int Dy)
 void TImgView32::ScrollToCenter(int X, int Y)
 {
     const TRect vp = GetViewportRect();
-    const int targetX = static_cast<int>(std::lround(X * static_cast<double>(EffectiveScaleX()))) + FOverSize - vp.Width() / 2;
-    const int targetY = static_cast<int>(std::lround(Y * static_cast<double>(EffectiveScaleY()))) + FOverSize - vp.Height() / 2;
+    const int targetX = static_cast<int>(std::lround(X * static_cast<double>(EffectiveScaleX()))) + FOverSize -
+                        vp.Width() / 2;
+    const int targetY = static_cast<int>(std::lround(Y * static_cast<double>(EffectiveScaleY()))) + FOverSize -
+                        vp.Height() / 2;
     Scroll(targetX - FOffsetX, targetY - FOffsetY);
 }
 
@@ -369,8 +368,8 @@ void TImgView32::Paint()
         PaintTo(FBuffer, area);
         const BITMAPINFO info = win32::topDownDib32(FBuffer.Width(), FBuffer.Height());
         SetDIBitsToDevice(paint.dc(), area.Left, area.Top, static_cast<DWORD>(area.Width()),
-                          static_cast<DWORD>(area.Height()), 0, 0, 0, static_cast<UINT>(FBuffer.Height()), FBuffer.Bits(),
-                          &info, DIB_RGB_COLORS);
+                          static_cast<DWORD>(area.Height()), 0, 0, 0, static_cast<UINT>(FBuffer.Height()),
+                          FBuffer.Bits(), &info, DIB_RGB_COLORS);
     }
 }
 
@@ -470,11 +469,8 @@ void TImgView32::ScrollBarMessage(int Bar, WORD Code)
 LRESULT TImgView32::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
 {
     switch (Msg) {
-    case WM_ERASEBKGND:
-        return 1;  // painting covers everything
-    case WM_PAINT:
-        Paint();
-        return 0;
+    case WM_ERASEBKGND: return 1;  // painting covers everything
+    case WM_PAINT: Paint(); return 0;
     case WM_SIZE:
         UpdateLayout();
         Invalidate();
@@ -507,17 +503,17 @@ LRESULT TImgView32::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
             return TRUE;
         }
         break;
-    case WM_HSCROLL:
-        ScrollBarMessage(SB_HORZ, LOWORD(WParam));
-        return 0;
-    case WM_VSCROLL:
-        ScrollBarMessage(SB_VERT, LOWORD(WParam));
-        return 0;
-    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
-    case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MBUTTONUP:
-    case WM_LBUTTONDBLCLK: case WM_RBUTTONDBLCLK: case WM_MBUTTONDBLCLK:
-        MouseButton(Msg, WParam, LParam);
-        return 0;
+    case WM_HSCROLL: ScrollBarMessage(SB_HORZ, LOWORD(WParam)); return 0;
+    case WM_VSCROLL: ScrollBarMessage(SB_VERT, LOWORD(WParam)); return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK: MouseButton(Msg, WParam, LParam); return 0;
     case WM_MOUSEMOVE:
         if (OnMouseMove)
             OnMouseMove(this, win32::mouseShiftState(WParam), GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam), nullptr);
@@ -526,8 +522,7 @@ LRESULT TImgView32::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
         if (reinterpret_cast<HWND>(LParam) != FHandle)
             FButtonsDown = 0;
         return 0;
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_KEYDOWN:
         if (OnKeyDown) {
             WORD key = static_cast<WORD>(WParam);
@@ -546,8 +541,7 @@ LRESULT TImgView32::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
                 return 0;
         }
         break;  // the default handling passes the wheel on to the parent window
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcA(FHandle, Msg, WParam, LParam);
 }

@@ -117,7 +117,7 @@ private:
     float FScale = 1.0f;
     int FOffsetX = 0;
     int FOffsetY = 0;
-    int FLaidOutWidth = -1;   // bitmap size the scroll bars were made for
+    int FLaidOutWidth = -1;  // bitmap size the scroll bars were made for
     int FLaidOutHeight = -1;
     COLORREF FColor = RGB(0, 0, 0);
     bool FShowHandleGrip = true;

@@ -132,8 +132,8 @@ void FilterRow(const uint8_t* in, const TAxisTable& hx, int16_t* out)
             for (int c = 0; c < Channels; ++c)
                 s[c] += w[t] * p[c];
         for (int c = 0; c < Channels; ++c)
-            out[x * Channels + static_cast<size_t>(c)] =
-                static_cast<int16_t>(std::clamp((s[c] + round) >> shift, int32_t{INT16_MIN}, int32_t{INT16_MAX}));
+            out[x * Channels + static_cast<size_t>(c)] = static_cast<int16_t>(
+                std::clamp((s[c] + round) >> shift, int32_t{INT16_MIN}, int32_t{INT16_MAX}));
     }
 }
 
@@ -239,8 +239,8 @@ void KernelStretch(TMap& Dst, const TRect& DstRect, const TRect& clip, const TMa
     const int xHi = std::clamp(SrcRect.Right - 1, 0, Src.Width() - 1);
     const int yLo = std::clamp(SrcRect.Top, 0, Src.Height() - 1);
     const int yHi = std::clamp(SrcRect.Bottom - 1, 0, Src.Height() - 1);
-    const TAxisTable hx = BuildAxis(clip.Left, clip.Right, DstRect.Left, DstRect.Width(), SrcRect.Left,
-                                    SrcRect.Width(), xLo, xHi, kernel);
+    const TAxisTable hx = BuildAxis(clip.Left, clip.Right, DstRect.Left, DstRect.Width(), SrcRect.Left, SrcRect.Width(),
+                                    xLo, xHi, kernel);
     const bool sameMapping = clip.Left == clip.Top && clip.Right == clip.Bottom && DstRect.Left == DstRect.Top &&
                              DstRect.Width() == DstRect.Height() && SrcRect.Left == SrcRect.Top &&
                              SrcRect.Width() == SrcRect.Height() && xLo == yLo && xHi == yHi;
@@ -248,8 +248,8 @@ void KernelStretch(TMap& Dst, const TRect& DstRect, const TRect& clip, const TMa
         Convolve(Dst, clip, Src, hx, hx, xLo, xHi, yHi);
         return;
     }
-    const TAxisTable vy = BuildAxis(clip.Top, clip.Bottom, DstRect.Top, DstRect.Height(), SrcRect.Top,
-                                    SrcRect.Height(), yLo, yHi, kernel);
+    const TAxisTable vy = BuildAxis(clip.Top, clip.Bottom, DstRect.Top, DstRect.Height(), SrcRect.Top, SrcRect.Height(),
+                                    yLo, yHi, kernel);
     Convolve(Dst, clip, Src, hx, vy, xLo, xHi, yHi);
 }
 
@@ -257,7 +257,10 @@ void KernelStretch(TMap& Dst, const TRect& DstRect, const TRect& clip, const TMa
 
 // ---- kernels -------------------------------------------------------------------------------------
 
-std::unique_ptr<TCustomKernel> TBoxKernel::Clone() const { return std::make_unique<TBoxKernel>(*this); }
+std::unique_ptr<TCustomKernel> TBoxKernel::Clone() const
+{
+    return std::make_unique<TBoxKernel>(*this);
+}
 
 float TBoxKernel::Filter(float Value) const
 {
@@ -265,7 +268,10 @@ float TBoxKernel::Filter(float Value) const
     return Value >= -0.5f && Value < 0.5f ? 1.0f : 0.0f;
 }
 
-std::unique_ptr<TCustomKernel> TLanczosKernel::Clone() const { return std::make_unique<TLanczosKernel>(*this); }
+std::unique_ptr<TCustomKernel> TLanczosKernel::Clone() const
+{
+    return std::make_unique<TLanczosKernel>(*this);
+}
 
 float TLanczosKernel::Filter(float Value) const
 {
@@ -303,7 +309,10 @@ TKernelResampler& TKernelResampler::operator=(const TKernelResampler& Other)
     return *this;
 }
 
-std::unique_ptr<TCustomResampler> TKernelResampler::Clone() const { return std::make_unique<TKernelResampler>(*this); }
+std::unique_ptr<TCustomResampler> TKernelResampler::Clone() const
+{
+    return std::make_unique<TKernelResampler>(*this);
+}
 
 void TKernelResampler::SetKernel(std::unique_ptr<TCustomKernel> Kernel)
 {

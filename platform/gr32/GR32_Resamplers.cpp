@@ -19,9 +19,9 @@ constexpr int MidBits = 6;
 
 // The source columns (or rows) that one destination pixel reads, with fixed-point weights summing to WeightOne.
 struct TAxisTaps {
-    std::vector<int> First;   // per destination pixel: offset of its first tap in Index/Weight
-    std::vector<int> Count;   // per destination pixel: number of taps
-    std::vector<int> Index;   // source coordinate of each tap
+    std::vector<int> First;  // per destination pixel: offset of its first tap in Index/Weight
+    std::vector<int> Count;  // per destination pixel: number of taps
+    std::vector<int> Index;  // source coordinate of each tap
     std::vector<int32_t> Weight;
     int MinSource = 0;
     int MaxSource = -1;
@@ -187,7 +187,10 @@ bool MakeSmallWeights(const TAxisTaps& vy, int shift, TSmallWeights& small)
 }
 
 // The exponent of a power of two, or -1.
-int Log2Exact(int v) { return v > 0 && std::has_single_bit(static_cast<unsigned>(v)) ? std::countr_zero(static_cast<unsigned>(v)) : -1; }
+int Log2Exact(int v)
+{
+    return v > 0 && std::has_single_bit(static_cast<unsigned>(v)) ? std::countr_zero(static_cast<unsigned>(v)) : -1;
+}
 
 }  // namespace
 
@@ -228,10 +231,10 @@ void StretchSeparable(TBitmap32& Dst, const TRect& DstRect, const TRect& DstClip
         return;
     const TSourceSpan spanX = SpanOf(SrcRect.Left, SrcRect.Right, Src.Width());
     const TSourceSpan spanY = SpanOf(SrcRect.Top, SrcRect.Bottom, Src.Height());
-    const TAxisTaps hx = BuildTaps(clip.Left, clip.Right, DstRect.Left, DstRect.Width(), SrcRect.Left,
-                                   SrcRect.Width(), spanX, Kernel, Width);
-    const TAxisTaps vy = BuildTaps(clip.Top, clip.Bottom, DstRect.Top, DstRect.Height(), SrcRect.Top,
-                                   SrcRect.Height(), spanY, Kernel, Width);
+    const TAxisTaps hx = BuildTaps(clip.Left, clip.Right, DstRect.Left, DstRect.Width(), SrcRect.Left, SrcRect.Width(),
+                                   spanX, Kernel, Width);
+    const TAxisTaps vy = BuildTaps(clip.Top, clip.Bottom, DstRect.Top, DstRect.Height(), SrcRect.Top, SrcRect.Height(),
+                                   spanY, Kernel, Width);
 
     const int colFrom = hx.MinSource;
     const int cols = hx.MaxSource - hx.MinSource + 1;
@@ -301,7 +304,10 @@ void StretchSeparable(TBitmap32& Dst, const TRect& DstRect, const TRect& DstClip
 
 using namespace GR32Resample;
 
-std::unique_ptr<TCustomResampler> TNearestResampler::Clone() const { return std::make_unique<TNearestResampler>(*this); }
+std::unique_ptr<TCustomResampler> TNearestResampler::Clone() const
+{
+    return std::make_unique<TNearestResampler>(*this);
+}
 
 void TNearestResampler::Resample(TBitmap32& Dst, const TRect& DstRect, const TRect& DstClip, const TBitmap32& Src,
                                  const TRect& SrcRect) const
@@ -337,7 +343,10 @@ float LinearKernel(float x)
 }
 }  // namespace
 
-std::unique_ptr<TCustomResampler> TLinearResampler::Clone() const { return std::make_unique<TLinearResampler>(*this); }
+std::unique_ptr<TCustomResampler> TLinearResampler::Clone() const
+{
+    return std::make_unique<TLinearResampler>(*this);
+}
 
 void TLinearResampler::Resample(TBitmap32& Dst, const TRect& DstRect, const TRect& DstClip, const TBitmap32& Src,
                                 const TRect& SrcRect) const
@@ -345,7 +354,10 @@ void TLinearResampler::Resample(TBitmap32& Dst, const TRect& DstRect, const TRec
     StretchSeparable(Dst, DstRect, DstClip, Src, SrcRect, LinearKernel, 1.0f);
 }
 
-std::unique_ptr<TCustomResampler> TDraftResampler::Clone() const { return std::make_unique<TDraftResampler>(*this); }
+std::unique_ptr<TCustomResampler> TDraftResampler::Clone() const
+{
+    return std::make_unique<TDraftResampler>(*this);
+}
 
 void TDraftResampler::Resample(TBitmap32& Dst, const TRect& DstRect, const TRect& DstClip, const TBitmap32& Src,
                                const TRect& SrcRect) const

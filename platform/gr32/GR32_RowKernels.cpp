@@ -142,7 +142,8 @@ inline __m128i HorzSumSse2(const In* in, const int16_t* w, int taps)
 {
     __m128i acc = _mm_setzero_si128();
     for (int t = 0; t < taps; t += 2, in += 8, w += 8)
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(PairOfPixels(in), _mm_loadu_si128(reinterpret_cast<const __m128i*>(w))));
+        acc = _mm_add_epi32(acc,
+                            _mm_madd_epi16(PairOfPixels(in), _mm_loadu_si128(reinterpret_cast<const __m128i*>(w))));
     return acc;
 }
 
@@ -152,7 +153,10 @@ inline __m128i RoundShift(__m128i v, int shift)
 }
 
 // Four channel sums stored as 16-bit values or as bytes, saturated.
-inline void StoreFour(int16_t* out, __m128i s) { _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(s, s)); }
+inline void StoreFour(int16_t* out, __m128i s)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(s, s));
+}
 inline void StoreFour(uint8_t* out, __m128i s)
 {
     const int v = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(s, s), _mm_setzero_si128()));
@@ -165,7 +169,8 @@ void HorzSse2(const In* in, const TPackedTaps& taps, Out* out, int shift)
     const size_t n = taps.Start.size();
     const int16_t* w = taps.Weight.data();
     for (size_t x = 0; x < n; ++x, w += taps.Taps * 4)
-        StoreFour(out + x * 4, RoundShift(HorzSumSse2(in + static_cast<size_t>(taps.Start[x]) * 4, w, taps.Taps), shift));
+        StoreFour(out + x * 4,
+                  RoundShift(HorzSumSse2(in + static_cast<size_t>(taps.Start[x]) * 4, w, taps.Taps), shift));
 }
 
 // Eight values of a row as 16-bit values.
@@ -173,7 +178,10 @@ inline __m128i Load8(const uint8_t* p)
 {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
 }
-inline __m128i Load8(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load8(const int16_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 
 
 // Eight column sums of Count rows from column i, rounded and shifted, saturated to 16 bits.
@@ -193,8 +201,8 @@ inline __m128i VertEightSse2(const In* const* rows, const int32_t* pairs, int co
 }
 
 // Columns [i, n) of the rows.
-void VertSse2(const uint8_t* const* rows, const int16_t* w, const int32_t* pairs, int count, size_t i,
-                           size_t n, int16_t* out, int shift)
+void VertSse2(const uint8_t* const* rows, const int16_t* w, const int32_t* pairs, int count, size_t i, size_t n,
+              int16_t* out, int shift)
 {
     for (; i + 8 <= n; i += 8)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), VertEightSse2(rows, pairs, count, i, shift));
@@ -202,12 +210,13 @@ void VertSse2(const uint8_t* const* rows, const int16_t* w, const int32_t* pairs
         int32_t s = 0;
         for (int t = 0; t < count; ++t)
             s += w[t] * rows[t][i];
-        out[i] = static_cast<int16_t>(std::clamp((s + (1 << (shift - 1))) >> shift, int32_t{INT16_MIN}, int32_t{INT16_MAX}));
+        out[i] = static_cast<int16_t>(
+            std::clamp((s + (1 << (shift - 1))) >> shift, int32_t{INT16_MIN}, int32_t{INT16_MAX}));
     }
 }
 
-void VertSse2(const int16_t* const* rows, const int16_t* w, const int32_t* pairs, int count, size_t i,
-                           size_t n, uint8_t* out, int shift)
+void VertSse2(const int16_t* const* rows, const int16_t* w, const int32_t* pairs, int count, size_t i, size_t n,
+              uint8_t* out, int shift)
 {
     for (; i + 8 <= n; i += 8) {
         const __m128i v = VertEightSse2(rows, pairs, count, i, shift);
@@ -359,7 +368,10 @@ inline __m256i Load16(const uint8_t* p)
 {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
-inline __m256i Load16(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+inline __m256i Load16(const int16_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
 
 inline __m256i RoundShift256(__m256i v, int shift)
 {
@@ -398,8 +410,8 @@ inline void VertBlocksAvx2(const In* const* rows, const int32_t* pairs, int coun
         result[k] = _mm256_packs_epi32(RoundShift256(lo[k], shift), RoundShift256(hi[k], shift));
 }
 
-void VertAvx2(const uint8_t* const* rows, const int16_t* w, const int32_t* pairs, int count, size_t n,
-                           int16_t* out, int shift)
+void VertAvx2(const uint8_t* const* rows, const int16_t* w, const int32_t* pairs, int count, size_t n, int16_t* out,
+              int shift)
 {
     size_t i = 0;
     for (; i + 64 <= n; i += 64) {
@@ -417,8 +429,8 @@ void VertAvx2(const uint8_t* const* rows, const int16_t* w, const int32_t* pairs
     VertSse2(rows, w, pairs, count, i, n, out, shift);
 }
 
-void VertAvx2(const int16_t* const* rows, const int16_t* w, const int32_t* pairs, int count, size_t n,
-                           uint8_t* out, int shift)
+void VertAvx2(const int16_t* const* rows, const int16_t* w, const int32_t* pairs, int count, size_t n, uint8_t* out,
+              int shift)
 {
     size_t i = 0;
     auto store = [&](size_t at, __m256i a, __m256i b) {
@@ -478,7 +490,8 @@ inline void VertSmallBlocksAvx2(const uint8_t* const* rows, const int16_t* pairs
         const __m256i pair = _mm256_set1_epi16(pairs[t / 2]);
         for (int k = 0; k < Blocks; ++k) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ra + 32 * k));
-            const __m256i b = rb ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rb + 32 * k)) : _mm256_setzero_si256();
+            const __m256i b = rb ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rb + 32 * k))
+                                 : _mm256_setzero_si256();
             lo[k] = _mm256_add_epi16(lo[k], _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), pair));
             hi[k] = _mm256_add_epi16(hi[k], _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), pair));
         }

@@ -11,7 +11,10 @@
 
 namespace {
 
-[[nodiscard]] bool VectorKernels() { return GR32Rows::ActiveSimdLevel() != GR32Rows::TSimdLevel::Plain; }
+[[nodiscard]] bool VectorKernels()
+{
+    return GR32Rows::ActiveSimdLevel() != GR32Rows::TSimdLevel::Plain;
+}
 
 // Reverses n elements of src into dst (dst may be src itself).
 template <class T>
@@ -124,11 +127,26 @@ void MirrorColumns(TMap& Map)
 
 }  // namespace
 
-void Rotate90(const TBitmap32& Src, TBitmap32& Dst) { RotateQuarter(Src, Dst, true); }
-void Rotate180(const TBitmap32& Src, TBitmap32& Dst) { RotateHalf(Src, Dst); }
-void Rotate270(const TBitmap32& Src, TBitmap32& Dst) { RotateQuarter(Src, Dst, false); }
-void FlipHorz(TBitmap32& Bitmap) { MirrorRows(Bitmap); }
-void FlipVert(TBitmap32& Bitmap) { MirrorColumns(Bitmap); }
+void Rotate90(const TBitmap32& Src, TBitmap32& Dst)
+{
+    RotateQuarter(Src, Dst, true);
+}
+void Rotate180(const TBitmap32& Src, TBitmap32& Dst)
+{
+    RotateHalf(Src, Dst);
+}
+void Rotate270(const TBitmap32& Src, TBitmap32& Dst)
+{
+    RotateQuarter(Src, Dst, false);
+}
+void FlipHorz(TBitmap32& Bitmap)
+{
+    MirrorRows(Bitmap);
+}
+void FlipVert(TBitmap32& Bitmap)
+{
+    MirrorColumns(Bitmap);
+}
 
 void RotateBy(const TBitmap32& Src, TBitmap32& Dst, int Angle)
 {
@@ -145,8 +163,23 @@ void RotateBy(const TBitmap32& Src, TBitmap32& Dst, int Angle)
     }
 }
 
-void Rotate90(const TByteMap& Src, TByteMap& Dst) { RotateQuarter(Src, Dst, true); }
-void Rotate180(const TByteMap& Src, TByteMap& Dst) { RotateHalf(Src, Dst); }
-void Rotate270(const TByteMap& Src, TByteMap& Dst) { RotateQuarter(Src, Dst, false); }
-void FlipHorz(TByteMap& Map) { MirrorRows(Map); }
-void FlipVert(TByteMap& Map) { MirrorColumns(Map); }
+void Rotate90(const TByteMap& Src, TByteMap& Dst)
+{
+    RotateQuarter(Src, Dst, true);
+}
+void Rotate180(const TByteMap& Src, TByteMap& Dst)
+{
+    RotateHalf(Src, Dst);
+}
+void Rotate270(const TByteMap& Src, TByteMap& Dst)
+{
+    RotateQuarter(Src, Dst, false);
+}
+void FlipHorz(TByteMap& Map)
+{
+    MirrorRows(Map);
+}
+void FlipVert(TByteMap& Map)
+{
+    MirrorColumns(Map);
+}

@@ -31,8 +31,14 @@ inline void Transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d)
     d = _mm_unpackhi_epi64(t2, t3);
 }
 
-inline __m128i LoadPixels(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void StorePixels(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i LoadPixels(const uint32_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void StorePixels(uint32_t* p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
 
 // Writes four pixels; streamed (non-temporal) stores let the written lines bypass the cache
 // without being read in first. They need 16-byte aligned addresses.
@@ -119,7 +125,10 @@ void QuarterTurnSse2(const uint32_t* src, int w, int h, uint32_t* dst, bool cloc
         QuarterTurnSse2<false>(src, w, h, dst, clockwise);
 }
 
-inline __m128i Reversed(__m128i v) { return _mm_shuffle_epi32(v, 0x1B); }
+inline __m128i Reversed(__m128i v)
+{
+    return _mm_shuffle_epi32(v, 0x1B);
+}
 
 void ReverseSse2(const uint32_t* src, size_t n, uint32_t* dst)
 {
