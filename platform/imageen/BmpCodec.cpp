@@ -17,10 +17,19 @@ constexpr uint32_t BiBitfields = 3;
 constexpr uint32_t BiAlphaBitfields = 6;
 constexpr size_t FileHeaderSize = 14;
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint16_t U16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t U32(const uint8_t* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
 
-[[noreturn]] void Fail(const char* reason) { throw EImageFormatError(Format("the Windows bitmap %s", reason)); }
+[[noreturn]] void Fail(const char* reason)
+{
+    throw EImageFormatError(Format("the Windows bitmap %s", reason));
+}
 
 // One channel described by a bit mask: where it sits and how to widen it to 8 bits.
 struct TMaskChannel {
@@ -100,7 +109,10 @@ THeader ReadHeader(const uint8_t* data, size_t size)
     return h;
 }
 
-TColor32 Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return (a << 24) | (r << 16) | (g << 8) | b; }
+TColor32 Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+{
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
 
 // The colour table of a bitmap of 1, 4 or 8 bits per pixel, always 2^bits entries: indices
 // beyond the stored table read as opaque black.

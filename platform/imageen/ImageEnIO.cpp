@@ -100,8 +100,8 @@ void TImageEnIO::SaveToFile(const std::string& FileName)
 {
     const TFormat format = CheckedFormat(FileName, FBitmap, "no bitmap is attached", true);
     try {
-        ImageFiles::WriteFileReplacing(FileName,
-                                       [&](ImageFiles::TOutputFile& out) { Encode(format, *FBitmap, FJpegQuality, out); });
+        ImageFiles::WriteFileReplacing(
+            FileName, [&](ImageFiles::TOutputFile& out) { Encode(format, *FBitmap, FJpegQuality, out); });
     } catch (const EOutOfMemory&) {
         throw;
     } catch (const std::bad_alloc&) {

@@ -46,16 +46,14 @@ public:
     // The open dialog; FilterIndex 1 is the entry that covers every readable format. Gives the
     // chosen file's full name, or "" when cancelled. ExtendFilters ("Name|*.ext|...") is appended.
     [[nodiscard]] std::string ExecuteOpenDialog(const std::string& InitialDir = {},
-                                                const std::string& InitialFileName = {},
-                                                bool AlwaysAnimate = false, int FilterIndex = 1,
-                                                const std::string& ExtendFilters = {});
+                                                const std::string& InitialFileName = {}, bool AlwaysAnimate = false,
+                                                int FilterIndex = 1, const std::string& ExtendFilters = {});
     // The save dialog; FilterIndex 3 is JPEG. The result carries the extension of the chosen
     // format when the typed name has none of a writable format. Existing files are not questioned
     // here: the caller asks.
     [[nodiscard]] std::string ExecuteSaveDialog(const std::string& InitialDir = {},
-                                                const std::string& InitialFileName = {},
-                                                bool AlwaysAnimate = false, int FilterIndex = 3,
-                                                const std::string& ExtendFilters = {});
+                                                const std::string& InitialFileName = {}, bool AlwaysAnimate = false,
+                                                int FilterIndex = 3, const std::string& ExtendFilters = {});
 
     // Dialog filter lists ("Name\0patterns\0...\0\0") as the dialogs show them.
     [[nodiscard]] static std::string OpenFilterList();

@@ -140,7 +140,8 @@ bool SinkTry(TFileSink& s, F step)
 OPJ_SIZE_T SinkWrite(void* buffer, OPJ_SIZE_T count, void* user)
 {
     auto& s = *static_cast<TFileSink*>(user);
-    return SinkTry(s, [&] { s.Out->Write(buffer, count); }) ? (s.Position += count, count) : static_cast<OPJ_SIZE_T>(-1);
+    return SinkTry(s, [&] { s.Out->Write(buffer, count); }) ? (s.Position += count, count)
+                                                            : static_cast<OPJ_SIZE_T>(-1);
 }
 
 OPJ_OFF_T SinkSkip(OPJ_OFF_T count, void* user)
@@ -224,7 +225,10 @@ private:
     OPJ_UINT32 FStride0 = 0;
 };
 
-uint32_t Clamp8(double v) { return static_cast<uint32_t>(std::clamp(v + 0.5, 0.0, 255.0)); }
+uint32_t Clamp8(double v)
+{
+    return static_cast<uint32_t>(std::clamp(v + 0.5, 0.0, 255.0));
+}
 
 void CheckComponents(const opj_image_t& image)
 {
@@ -251,9 +255,8 @@ void ConvertImage(const opj_image_t& image, TBitmap32& bitmap, int64_t left, int
         comps.emplace_back(image, image.comps[i]);
     const bool cmyk = image.color_space == OPJ_CLRSPC_CMYK && n >= 4;
     const bool ycc = image.color_space == OPJ_CLRSPC_SYCC && n >= 3;
-    if (n >= 3 && !cmyk && !ycc && std::all_of(comps.begin(), comps.end(), [](const TComponentReader& c) {
-            return c.Plain();
-        })) {
+    if (n >= 3 && !cmyk && !ycc &&
+        std::all_of(comps.begin(), comps.end(), [](const TComponentReader& c) { return c.Plain(); })) {
         // The common case of full-resolution unsigned 8-bit samples: straight from the rows.
         const size_t stride = image.comps[0].w;
         for (int y = 0; y < h; ++y) {

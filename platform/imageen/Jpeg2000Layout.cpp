@@ -14,8 +14,14 @@ constexpr uint16_t Soc = 0xFF4F, Siz = 0xFF51, Cod = 0xFF52, Coc = 0xFF53, Sot =
 constexpr int MaxLevels = 32;
 constexpr uint8_t DefaultPrecinct = 0xFF;  // 2^15 x 2^15: one precinct per resolution
 
-[[noreturn]] void Damaged(const char* what) { throw EImageFormatError(Format("the JPEG 2000 data is damaged: %s", what)); }
-[[noreturn]] void TooMuch(const std::string& what) { throw EImageFormatError("the JPEG 2000 image declares " + what); }
+[[noreturn]] void Damaged(const char* what)
+{
+    throw EImageFormatError(Format("the JPEG 2000 data is damaged: %s", what));
+}
+[[noreturn]] void TooMuch(const std::string& what)
+{
+    throw EImageFormatError("the JPEG 2000 image declares " + what);
+}
 
 // Big-endian reads that never leave [start, end).
 class TReader {
@@ -48,7 +54,7 @@ private:
 struct TComponentStyle {
     uint8_t Levels = 0;
     std::array<uint8_t, MaxLevels + 1> Precincts{};  // per resolution: PPx low nibble, PPy high nibble
-    int Priority = -1;  // main COD 0, main COC 1, tile COD 2, tile COC 3: higher ones win
+    int Priority = -1;                               // main COD 0, main COC 1, tile COD 2, tile COC 3: higher ones win
 };
 
 struct TTileStyle {
@@ -99,7 +105,10 @@ void ReadCoc(TReader& r, TTileStyle& style, int priority)
     ReadStyle(r, precincts, style.Comps[comp], priority);
 }
 
-uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
+uint64_t CeilDiv(uint64_t a, uint64_t b)
+{
+    return (a + b - 1) / b;
+}
 
 struct TGrid {
     uint64_t X0, Y0, X1, Y1, TileX0, TileY0, TileW, TileH;
@@ -229,7 +238,8 @@ TJpeg2000Layout ReadJpeg2000Layout(const uint8_t* data, size_t size, bool codeSt
     const uint64_t tilesX = CeilDiv(g.X1 - g.TileX0, g.TileW), tilesY = CeilDiv(g.Y1 - g.TileY0, g.TileH);
     const uint64_t tiles = tilesX * tilesY;
     if (tiles > MaxJpeg2000Tiles)
-        TooMuch(Format("%llu tiles (at most %u are accepted)", static_cast<unsigned long long>(tiles), MaxJpeg2000Tiles));
+        TooMuch(
+            Format("%llu tiles (at most %u are accepted)", static_cast<unsigned long long>(tiles), MaxJpeg2000Tiles));
     if (tiles * components > MaxJpeg2000TileComponents)
         TooMuch(Format("%llu tiles of %u components each (at most %llu tile components are accepted)",
                        static_cast<unsigned long long>(tiles), components,

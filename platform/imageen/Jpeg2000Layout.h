@@ -34,7 +34,7 @@ struct TJpeg2000Layout {
     int64_t Height = 0;
     uint32_t Components = 0;
     uint32_t Tiles = 0;
-    uint64_t Packets = 0;                // layers x precincts, summed over tiles, components, resolutions
+    uint64_t Packets = 0;             // layers x precincts, summed over tiles, components, resolutions
     bool ColourTransform = false;     // some tile stores its first three components decorrelated
     bool ChannelDefinitions = false;  // a JP2 file's header says which channel is which
 };

@@ -42,16 +42,15 @@ struct TJpegError {
 bool IsDamage(int code)
 {
     switch (code) {
-    case JWRN_JPEG_EOF:          // premature end of the file
-    case JWRN_HIT_MARKER:        // premature end of a data segment
-    case JWRN_MUST_RESYNC:       // a restart marker missing or out of place
-    case JWRN_HUFF_BAD_CODE:     // a code no Huffman table holds
-    case JWRN_ARITH_BAD_CODE:    // the same for arithmetic coding
-    case JWRN_BOGUS_PROGRESSION: // refinement before the first pass of a coefficient
-    case JWRN_NOT_SEQUENTIAL:    // scan parameters a sequential file cannot have
+    case JWRN_JPEG_EOF:           // premature end of the file
+    case JWRN_HIT_MARKER:         // premature end of a data segment
+    case JWRN_MUST_RESYNC:        // a restart marker missing or out of place
+    case JWRN_HUFF_BAD_CODE:      // a code no Huffman table holds
+    case JWRN_ARITH_BAD_CODE:     // the same for arithmetic coding
+    case JWRN_BOGUS_PROGRESSION:  // refinement before the first pass of a coefficient
+    case JWRN_NOT_SEQUENTIAL:     // scan parameters a sequential file cannot have
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

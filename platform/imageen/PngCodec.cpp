@@ -93,8 +93,8 @@ bool ReadHeader(png_structp png, png_infop info, TPngHeader& header)
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_read_info(png, info);
-    png_get_IHDR(png, info, &header.Width, &header.Height, &header.Depth, &header.ColorType, &header.Interlace,
-                 nullptr, nullptr);
+    png_get_IHDR(png, info, &header.Width, &header.Height, &header.Depth, &header.ColorType, &header.Interlace, nullptr,
+                 nullptr);
     header.Channels = png_get_channels(png, info);
     return true;
 }
@@ -124,8 +124,8 @@ bool SetUpConversion(png_structp png, png_infop info, const TPngHeader& header, 
 }
 
 // Fills the bitmap, already sized; rows or rowBuffer are sized for the layout (interlaced or not).
-bool ReadPixels(png_structp png, const TPngHeader& header, bool alpha, TBitmap32& bitmap,
-                std::vector<png_bytep>& rows, std::vector<png_byte>& rowBuffer)
+bool ReadPixels(png_structp png, const TPngHeader& header, bool alpha, TBitmap32& bitmap, std::vector<png_bytep>& rows,
+                std::vector<png_byte>& rowBuffer)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -146,8 +146,8 @@ bool Encode(png_structp png, png_infop info, const TBitmap32& bitmap)
     if (setjmp(png_jmpbuf(png)))
         return false;
     const auto height = static_cast<png_uint_32>(bitmap.Height());
-    png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.Width()), height, 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.Width()), height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_set_bgr(png);
     png_set_filler(png, 0, PNG_FILLER_AFTER);  // drop the alpha byte: 24-bit output
