@@ -14,14 +14,30 @@ public:
     ~TAction() override;
 
     [[nodiscard]] const std::string& Caption() const { return FCaption; }
-    void SetCaption(const std::string& v) { FCaption = v; Changed(); }
+    void SetCaption(const std::string& v)
+    {
+        FCaption = v;
+        Changed();
+    }
     std::string Category;
     [[nodiscard]] const std::string& Hint() const { return FHint; }
-    void SetHint(const std::string& v) { FHint = v; Changed(); }
+    void SetHint(const std::string& v)
+    {
+        FHint = v;
+        Changed();
+    }
     [[nodiscard]] TShortCut ShortCut() const { return FShortCut; }
-    void SetShortCut(TShortCut v) { FShortCut = v; Changed(); }
+    void SetShortCut(TShortCut v)
+    {
+        FShortCut = v;
+        Changed();
+    }
     [[nodiscard]] bool Enabled() const { return FEnabled; }
-    void SetEnabled(bool v) { FEnabled = v; Changed(); }
+    void SetEnabled(bool v)
+    {
+        FEnabled = v;
+        Changed();
+    }
     int ImageIndex = -1;
 
     [[nodiscard]] TActionList* ActionList() const { return FActionList; }

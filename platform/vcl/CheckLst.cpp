@@ -65,7 +65,8 @@ bool TCheckListBox::DrawItem(DRAWITEMSTRUCT* Item)
     const bool selected = (Item->itemState & ODS_SELECTED) != 0;
     FillRect(dc, &r, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     const int box = std::min<int>(ItemHeight - 2, 13);
-    RECT check{r.left + 2, r.top + (r.bottom - r.top - box) / 2, r.left + 2 + box, r.top + (r.bottom - r.top - box) / 2 + box};
+    RECT check{r.left + 2, r.top + (r.bottom - r.top - box) / 2, r.left + 2 + box,
+               r.top + (r.bottom - r.top - box) / 2 + box};
     DrawFrameControl(dc, &check, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | (Checked(index) ? DFCS_CHECKED : 0));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));

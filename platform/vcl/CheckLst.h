@@ -21,6 +21,9 @@ protected:
     bool MeasureItem(MEASUREITEMSTRUCT* Item) override;
     LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
 private:
-    struct Item { std::string Text; bool Checked = false; };
+    struct Item {
+        std::string Text;
+        bool Checked = false;
+    };
     std::vector<Item> FItems;
 };

@@ -19,7 +19,10 @@ public:
     // Raises ERangeError for a negative size and EOutOfMemory for one that cannot be held; new
     // pixels are 0.
     void SetSize(int AWidth, int AHeight);
-    [[nodiscard]] uint32_t* ScanLine(int Y) { return FPixels.data() + static_cast<size_t>(Y) * static_cast<size_t>(FWidth); }
+    [[nodiscard]] uint32_t* ScanLine(int Y)
+    {
+        return FPixels.data() + static_cast<size_t>(Y) * static_cast<size_t>(FWidth);
+    }
     [[nodiscard]] const uint32_t* ScanLine(int Y) const
     {
         return FPixels.data() + static_cast<size_t>(Y) * static_cast<size_t>(FWidth);

@@ -53,9 +53,21 @@ public:
     [[nodiscard]] int Min() const { return FMin; }
     [[nodiscard]] int Max() const { return FMax; }
     [[nodiscard]] int Position() const { return FPosition; }
-    void SetMin(int v) { FMin = v; Apply(); }
-    void SetMax(int v) { FMax = v; Apply(); }
-    void SetPosition(int v) { FPosition = v; Apply(); }
+    void SetMin(int v)
+    {
+        FMin = v;
+        Apply();
+    }
+    void SetMax(int v)
+    {
+        FMax = v;
+        Apply();
+    }
+    void SetPosition(int v)
+    {
+        FPosition = v;
+        Apply();
+    }
     bool Smooth = false;
 protected:
     void CreateParams(TCreateParams& Params) override;

@@ -69,7 +69,9 @@ LRESULT CALLBACK VclWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) no
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
-TControl::TControl(TComponent* AOwner, int AWidth, int AHeight) : TComponent(AOwner), FWidth(AWidth), FHeight(AHeight) {}
+TControl::TControl(TComponent* AOwner, int AWidth, int AHeight) : TComponent(AOwner), FWidth(AWidth), FHeight(AHeight)
+{
+}
 
 TControl::~TControl()
 {
@@ -101,7 +103,7 @@ void TControl::HandleNeeded()
         return;
     if (FParent)
         FParent->HandleNeeded();
-    if (!FHandle)   // the parent made this one with its children
+    if (!FHandle)  // the parent made this one with its children
         CreateWnd();
 }
 
@@ -167,8 +169,8 @@ void TControl::CreateWnd()
     HMENU id = (p.Style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)) : nullptr;
     TControl* saved = gCreating;
     gCreating = this;
-    HWND wnd = CreateWindowExA(p.ExStyle, p.ClassName.c_str(), p.Caption.c_str(), p.Style,
-                               p.X, p.Y, p.Width, p.Height, p.WndParent, id, VclInstance(), this);
+    HWND wnd = CreateWindowExA(p.ExStyle, p.ClassName.c_str(), p.Caption.c_str(), p.Style, p.X, p.Y, p.Width, p.Height,
+                               p.WndParent, id, VclInstance(), this);
     gCreating = saved;
     if (!wnd)
         throw Exception(Format("Cannot create window of class %s (error %lu)", p.ClassName.c_str(), GetLastError()));
@@ -452,9 +454,7 @@ void TControl::AlignControls(TRect& Rect)
                 c->SetBounds(Rect.Right - c->FWidth, Rect.Top, c->FWidth, Rect.Height());
                 Rect.Right -= c->FWidth;
                 break;
-            default:
-                c->SetBounds(Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
-                break;
+            default: c->SetBounds(Rect.Left, Rect.Top, Rect.Width(), Rect.Height()); break;
             }
         }
     }
@@ -560,9 +560,7 @@ LRESULT TControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
             }
         }
         break;
-    case WM_MOVE:
-        UpdateBoundsFromWindow();
-        break;
+    case WM_MOVE: UpdateBoundsFromWindow(); break;
     case WM_SIZE: {
         // The frame of an MDI client sizes the client itself (Realign), not through the default.
         const LRESULT r = FDefKind == dkFrame ? 0 : DefaultHandler(Msg, WParam, LParam);
@@ -627,11 +625,8 @@ LRESULT TControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
         Detach();
         return r;
     }
-    case CM_RELEASE:
-        delete this;
-        return 0;
-    default:
-        break;
+    case CM_RELEASE: delete this; return 0;
+    default: break;
     }
     return DefaultHandler(Msg, WParam, LParam);
 }
@@ -647,8 +642,7 @@ void TCustomControl::Paint(HDC dc, const RECT& Dirty)
 LRESULT TCustomControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
 {
     switch (Msg) {
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
         // A Paint that raises still ends the paint (else WM_PAINT would come back at once, error
         // box after error box) and frees its memory DC.
@@ -673,8 +667,7 @@ LRESULT TCustomControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
         }
         return 0;
     }
-    default:
-        return TControl::WndProc(Msg, WParam, LParam);
+    default: return TControl::WndProc(Msg, WParam, LParam);
     }
 }
 

@@ -43,7 +43,7 @@ struct TMessage {
 
 // What the window is made with; controls and forms adjust it in CreateParams.
 struct TCreateParams {
-    std::string ClassName;     // window class; empty: our own class
+    std::string ClassName;  // window class; empty: our own class
     std::string Caption;
     DWORD Style = 0;
     DWORD ExStyle = 0;
@@ -158,13 +158,33 @@ protected:
     // One message procedure per control; unhandled messages end in DefaultHandler.
     virtual LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam);
     LRESULT DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam);
-    void DefaultHandler(TMessage& Message) { Message.Result = DefaultHandler(Message.Msg, Message.WParam, Message.LParam); }
+    void DefaultHandler(TMessage& Message)
+    {
+        Message.Result = DefaultHandler(Message.Msg, Message.WParam, Message.LParam);
+    }
     // Notifications that the parent received for this control (WM_COMMAND codes, WM_NOTIFY).
-    virtual bool CommandNotification(WORD Code) { (void)Code; return false; }
-    virtual bool Notification(NMHDR* Header, LRESULT& Result) { (void)Header; (void)Result; return false; }
+    virtual bool CommandNotification(WORD Code)
+    {
+        (void)Code;
+        return false;
+    }
+    virtual bool Notification(NMHDR* Header, LRESULT& Result)
+    {
+        (void)Header;
+        (void)Result;
+        return false;
+    }
     // Owner-draw requests that the parent received for this control.
-    virtual bool DrawItem(DRAWITEMSTRUCT* Item) { (void)Item; return false; }
-    virtual bool MeasureItem(MEASUREITEMSTRUCT* Item) { (void)Item; return false; }
+    virtual bool DrawItem(DRAWITEMSTRUCT* Item)
+    {
+        (void)Item;
+        return false;
+    }
+    virtual bool MeasureItem(MEASUREITEMSTRUCT* Item)
+    {
+        (void)Item;
+        return false;
+    }
     // A key went down in this window; return true when it is consumed.
     virtual bool DoKeyDown(WORD& Key, TShiftState Shift);
     // Fills the client area with the control's colour.
@@ -179,9 +199,9 @@ protected:
 
     enum TDefKind { dkWindow, dkFrame, dkMDIChild };
     HWND FHandle = nullptr;
-    WNDPROC FDefWndProc = nullptr;   // the original procedure of a subclassed system control
+    WNDPROC FDefWndProc = nullptr;  // the original procedure of a subclassed system control
     TDefKind FDefKind = dkWindow;
-    HWND FFrameClient = nullptr;     // MDI client window, for the frame's default handling
+    HWND FFrameClient = nullptr;  // MDI client window, for the frame's default handling
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
     bool FVisible = true;
     bool FEnabled = true;

@@ -52,7 +52,10 @@ void TForm::CreateParams(TCreateParams& Params)
     DWORD ex = 0;
     TBorderIcons icons = FBorderIcons;
     switch (FBorderStyle) {
-    case bsNone: style |= WS_POPUP; icons = 0; break;
+    case bsNone:
+        style |= WS_POPUP;
+        icons = 0;
+        break;
     case bsSingle: style |= WS_CAPTION; break;
     case bsSizeable: style |= WS_CAPTION | WS_THICKFRAME; break;
     case bsDialog:
@@ -60,8 +63,16 @@ void TForm::CreateParams(TCreateParams& Params)
         ex |= WS_EX_DLGMODALFRAME;
         icons &= biSystemMenu;
         break;
-    case bsToolWindow: style |= WS_CAPTION; ex |= WS_EX_TOOLWINDOW; icons &= biSystemMenu; break;
-    case bsSizeToolWin: style |= WS_CAPTION | WS_THICKFRAME; ex |= WS_EX_TOOLWINDOW; icons &= biSystemMenu; break;
+    case bsToolWindow:
+        style |= WS_CAPTION;
+        ex |= WS_EX_TOOLWINDOW;
+        icons &= biSystemMenu;
+        break;
+    case bsSizeToolWin:
+        style |= WS_CAPTION | WS_THICKFRAME;
+        ex |= WS_EX_TOOLWINDOW;
+        icons &= biSystemMenu;
+        break;
     }
     if (icons & biSystemMenu) {
         style |= WS_SYSMENU;
@@ -116,10 +127,10 @@ void TForm::CreateWnd()
         CLIENTCREATESTRUCT ccs{};
         ccs.hWindowMenu = nullptr;
         ccs.idFirstChild = 0xFF00;
-        FClientHandle = CreateWindowExA(WS_EX_CLIENTEDGE, "MDICLIENT", nullptr,
-                                        WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE,
-                                        0, 0, 0, 0, FHandle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(0xCAC)),
-                                        VclInstance(), &ccs);
+        FClientHandle = CreateWindowExA(
+            WS_EX_CLIENTEDGE, "MDICLIENT", nullptr,
+            WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE, 0, 0, 0, 0, FHandle,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(0xCAC)), VclInstance(), &ccs);
         if (!FClientHandle)
             throw Exception("Cannot create the MDI client window");
         FFrameClient = FClientHandle;
@@ -257,8 +268,8 @@ void TForm::SetClientSize(int AWidth, int AHeight)
 void TForm::PlaceForShow()
 {
     auto centreOver = [this](const RECT& area) {
-        SetBounds(area.left + (area.right - area.left - FWidth) / 2, area.top + (area.bottom - area.top - FHeight) / 2, FWidth,
-                  FHeight);
+        SetBounds(area.left + (area.right - area.left - FWidth) / 2, area.top + (area.bottom - area.top - FHeight) / 2,
+                  FWidth, FHeight);
     };
     TForm* over = nullptr;
     switch (FPosition) {
@@ -280,8 +291,7 @@ void TForm::PlaceForShow()
             centreOver(screen);
         }
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -463,8 +473,8 @@ void TForm::AlignControls(TRect& Rect)
     TControl::AlignControls(Rect);
     if (FClientHandle) {
         const POINT o = ChildOrigin();
-        MoveWindow(FClientHandle, Rect.Left + o.x, Rect.Top + o.y, std::max(0, Rect.Width()), std::max(0, Rect.Height()),
-                   TRUE);
+        MoveWindow(FClientHandle, Rect.Left + o.x, Rect.Top + o.y, std::max(0, Rect.Width()),
+                   std::max(0, Rect.Height()), TRUE);
     }
 }
 
@@ -484,9 +494,7 @@ LRESULT TForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
         if (TForm* frame = MDIFrame(); frame && frame->HandleAllocated())
             PostMessageA(frame->FHandle, CM_MDICHILDCHANGED, 0, 0);
     switch (Msg) {
-    case WM_CLOSE:
-        Close();
-        return 0;
+    case WM_CLOSE: Close(); return 0;
     case WM_ACTIVATE:
         if (FDefKind != dkMDIChild) {
             const LRESULT r = DefaultHandler(Msg, WParam, LParam);
@@ -532,8 +540,7 @@ LRESULT TForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
             return 0;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return TControl::WndProc(Msg, WParam, LParam);
 }

@@ -8,7 +8,11 @@
 
 // ---- RAII for handles -------------------------------------------------------------------------
 struct GdiObjectDeleter {
-    void operator()(void* h) const noexcept { if (h) DeleteObject(static_cast<HGDIOBJ>(h)); }
+    void operator()(void* h) const noexcept
+    {
+        if (h)
+            DeleteObject(static_cast<HGDIOBJ>(h));
+    }
 };
 template <class H>
 using UniqueGdi = std::unique_ptr<std::remove_pointer_t<H>, GdiObjectDeleter>;
@@ -18,7 +22,11 @@ using UniqueBrush = UniqueGdi<HBRUSH>;
 using UniquePen = UniqueGdi<HPEN>;
 
 struct MenuDeleter {
-    void operator()(HMENU h) const noexcept { if (h) DestroyMenu(h); }
+    void operator()(HMENU h) const noexcept
+    {
+        if (h)
+            DestroyMenu(h);
+    }
 };
 using UniqueMenu = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
 
@@ -75,10 +83,28 @@ public:
     [[nodiscard]] const std::string& Name() const { return FName; }
     [[nodiscard]] int Height() const { return FHeight; }
     [[nodiscard]] unsigned Style() const { return FStyle; }
-    void SetName(const std::string& v) { FName = v; FHandle.reset(); }
-    void SetHeight(int v) { FHeight = v; FHandle.reset(); }
-    void SetStyle(unsigned v) { FStyle = v; FHandle.reset(); }
-    void Assign(const TFont& src) { FName = src.FName; FHeight = src.FHeight; FStyle = src.FStyle; FHandle.reset(); }
+    void SetName(const std::string& v)
+    {
+        FName = v;
+        FHandle.reset();
+    }
+    void SetHeight(int v)
+    {
+        FHeight = v;
+        FHandle.reset();
+    }
+    void SetStyle(unsigned v)
+    {
+        FStyle = v;
+        FHandle.reset();
+    }
+    void Assign(const TFont& src)
+    {
+        FName = src.FName;
+        FHeight = src.FHeight;
+        FStyle = src.FStyle;
+        FHandle.reset();
+    }
     [[nodiscard]] HFONT Handle();
 
 private:

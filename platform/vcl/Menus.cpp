@@ -33,7 +33,7 @@ TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), FCommand(NextComm
 TMenuItem::~TMenuItem()
 {
     SetAction(nullptr);
-    if (FHandle)   // sub-menus belong to the sub-items: detach them before anything is destroyed
+    if (FHandle)  // sub-menus belong to the sub-items: detach them before anything is destroyed
         while (GetMenuItemCount(FHandle.get()) > 0)
             RemoveMenu(FHandle.get(), 0, MF_BYPOSITION);
     while (!FItems.empty()) {
@@ -253,8 +253,8 @@ void TPopupMenu::Popup(int X, int Y)
     HMENU menu = FItems->Handle();
     if (owner)
         SetForegroundWindow(owner);
-    const UINT cmd = static_cast<UINT>(
-        TrackPopupMenuEx(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTBUTTON, X, Y, owner, nullptr));
+    const UINT cmd = static_cast<UINT>(TrackPopupMenuEx(
+        menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTBUTTON, X, Y, owner, nullptr));
     if (owner)
         PostMessageA(owner, WM_NULL, 0, 0);
     if (cmd)

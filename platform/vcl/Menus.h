@@ -76,7 +76,7 @@ private:
     int FActionClient = 0;
     UINT FCommand = 0;
     TMenuItem* FParent = nullptr;
-    TMenu* FMenu = nullptr;   // set on the root item of a menu
+    TMenu* FMenu = nullptr;  // set on the root item of a menu
     std::vector<TMenuItem*> FItems;
     UniqueMenu FHandle;
     bool FDirty = true;

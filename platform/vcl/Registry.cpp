@@ -87,7 +87,8 @@ std::string TRegistry::ReadString(const std::string& Name)
     if (type != REG_SZ && type != REG_EXPAND_SZ)
         throw ERegistryException(Format("Invalid data type for '%s'", Name.c_str()));
     std::string value(size + 1, '\0');
-    if (RegQueryValueExA(FKey, Name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) != ERROR_SUCCESS)
+    if (RegQueryValueExA(FKey, Name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) !=
+        ERROR_SUCCESS)
         return "";
     // The text ends at its first zero, whatever the stored value carries after it.
     value.resize(std::min<size_t>(size, value.size()));

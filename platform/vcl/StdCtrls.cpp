@@ -185,7 +185,7 @@ void TRadioButton::SetChecked(bool v)
     SetCheckMark(v);
     if (!v)
         return;
-    if (Parent())   // one of a group
+    if (Parent())  // one of a group
         for (int i = 0; i < Parent()->ControlCount(); ++i)
             if (auto* other = dynamic_cast<TRadioButton*>(Parent()->Controls(i)); other && other != this)
                 other->SetChecked(false);

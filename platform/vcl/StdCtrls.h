@@ -11,7 +11,11 @@ public:
     // Sizes the label to its text (on every caption change); a right-aligned label keeps its right
     // edge, so that a text wider than planned grows away from what stands to its right.
     [[nodiscard]] bool AutoSize() const { return FAutoSize; }
-    void SetAutoSize(bool v) { FAutoSize = v; AdjustSize(); }
+    void SetAutoSize(bool v)
+    {
+        FAutoSize = v;
+        AdjustSize();
+    }
     void SetCaption(const std::string& v) override;
 protected:
     void CreateParams(TCreateParams& Params) override;
@@ -47,7 +51,11 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     bool CommandNotification(WORD Code) override;
     LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
-    HBRUSH ControlBrush(HDC dc) override { (void)dc; return nullptr; }
+    HBRUSH ControlBrush(HDC dc) override
+    {
+        (void)dc;
+        return nullptr;
+    }
 private:
     void ApplyMargins();
     int FLeftMargin = -1;  // -1: the control's own margins
