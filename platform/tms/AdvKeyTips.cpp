@@ -70,7 +70,7 @@ TAdvKeyTipBadge::TAdvKeyTipBadge(TAdvGlowButton* AButton, HWND AOwnerWindow)
 void TAdvKeyTipBadge::CreateParams(TCreateParams& Params)
 {
     TCustomControl::CreateParams(Params);
-    Params.Style = WS_POPUP;   // shown by ShowOverButton, which does not activate it
+    Params.Style = WS_POPUP;  // shown by ShowOverButton, which does not activate it
     Params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
     Params.WndParent = FOwnerWindow;
 }
@@ -89,7 +89,7 @@ void TAdvKeyTipBadge::ShowOverButton()
     GetWindowRect(FButton->Handle(), &b);
     FVisible = true;
     FLeft = (b.left + b.right - w) / 2;
-    FTop = b.bottom - 4;   // below the caption, over the edge, so both stay readable
+    FTop = b.bottom - 4;  // below the caption, over the edge, so both stay readable
     FWidth = w;
     FHeight = h;
     HandleNeeded();
@@ -117,7 +117,7 @@ LRESULT TAdvKeyTipBadge::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
 {
     if (Msg == WM_MOUSEACTIVATE)
         return MA_NOACTIVATE;
-    if (Msg == WM_NCHITTEST)   // a click on a badge reaches the button below it
+    if (Msg == WM_NCHITTEST)  // a click on a badge reaches the button below it
         return HTTRANSPARENT;
     return TCustomControl::WndProc(Msg, WParam, LParam);
 }
@@ -216,7 +216,7 @@ bool TAdvKeyTips::Char(char Key)
         b->Click();
         return true;
     }
-    MessageBeep(MB_OK);   // a letter that no badge shows: the badges stay
+    MessageBeep(MB_OK);  // a letter that no badge shows: the badges stay
     return true;
 }
 
@@ -238,8 +238,7 @@ LRESULT CALLBACK TAdvKeyTips::ClickHook(int Code, WPARAM WParam, LPARAM LParam)
                     break;
                 }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return CallNextHookEx(nullptr, Code, WParam, LParam);

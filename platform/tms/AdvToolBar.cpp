@@ -19,10 +19,10 @@ void FillGradient(HDC dc, const RECT& r, COLORREF top, COLORREF bottom)
     for (int y = 0; y < h; ++y) {
         const int t = y * 255 / h;
         auto mix = [t](int a, int b) { return a + (b - a) * t / 255; };
-        const win32::Pen pen(CreatePen(PS_SOLID, 1,
-                                       RGB(mix(GetRValue(top), GetRValue(bottom)),
-                                           mix(GetGValue(top), GetGValue(bottom)),
-                                           mix(GetBValue(top), GetBValue(bottom)))));
+        const win32::Pen pen(
+            CreatePen(PS_SOLID, 1,
+                      RGB(mix(GetRValue(top), GetRValue(bottom)), mix(GetGValue(top), GetGValue(bottom)),
+                          mix(GetBValue(top), GetBValue(bottom)))));
         const win32::SelectedObject selected(dc, pen.get());
         MoveToEx(dc, r.left, r.top + y, nullptr);
         LineTo(dc, r.right, r.top + y);
@@ -195,13 +195,14 @@ void TAdvToolBarPager::Paint(HDC dc, const RECT& Dirty)
         const bool active = FPages[static_cast<size_t>(i)] == FActive && !FCollapsed;
         FillGradient(dc, r, active ? RGB(250, 252, 255) : TabRowColor, active ? PageTop : TabRowColor);
         RoundFrame(dc, r, FrameColor, 5);
-        if (active) {   // open towards the page
+        if (active) {  // open towards the page
             UniquePen pen(CreatePen(PS_SOLID, 1, PageTop));
             TSelectObject sp(dc, pen.get());
             MoveToEx(dc, r.left + 1, t.Bottom, nullptr);
             LineTo(dc, r.right - 1, t.Bottom);
         }
-        DrawCentred(dc, FPages[static_cast<size_t>(i)]->Caption(), RECT{t.Left, t.Top, t.Right, t.Bottom}, TextColor, DT_VCENTER);
+        DrawCentred(dc, FPages[static_cast<size_t>(i)]->Caption(), RECT{t.Left, t.Top, t.Right, t.Bottom}, TextColor,
+                    DT_VCENTER);
     }
     if (MaximizedChild()) {
         const UINT kinds[3] = {DFCS_CAPTIONMIN, DFCS_CAPTIONRESTORE, DFCS_CAPTIONCLOSE};
@@ -299,8 +300,9 @@ TAdvGlowButton::~TAdvGlowButton()
 
 void TAdvGlowButton::CreateWindowHandleDone()
 {
-    FToolTip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, FHandle, nullptr, GetModuleHandleA(nullptr), nullptr);
+    FToolTip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, FHandle, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
     if (!FToolTip)
         return;
     TTTOOLINFOA ti{};
@@ -392,7 +394,8 @@ void TAdvGlowButton::Paint(HDC dc, const RECT& Dirty)
     (void)Dirty;
     RECT r{0, 0, FWidth, FHeight};
     if (Enabled() && (FHot || FDown)) {
-        FillGradient(dc, r, FDown ? RGB(251, 181, 101) : RGB(255, 244, 204), FDown ? RGB(253, 215, 122) : RGB(255, 214, 120));
+        FillGradient(dc, r, FDown ? RGB(251, 181, 101) : RGB(255, 244, 204),
+                     FDown ? RGB(253, 215, 122) : RGB(255, 214, 120));
         RoundFrame(dc, r, RGB(219, 168, 76), 6);
     }
     if (Images)
@@ -438,8 +441,7 @@ LRESULT TAdvGlowButton::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
                 Click();
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return TCustomControl::WndProc(Msg, WParam, LParam);
 }
@@ -506,8 +508,8 @@ void TAdvShapeButton::Paint(HDC dc, const RECT& Dirty)
         const win32::MemoryDC mem(dc);
         const win32::SelectedObject sel(mem.get(), Picture.get());
         BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        AlphaBlend(dc, (FWidth - bm.bmWidth) / 2, (FHeight - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, mem.get(), 0,
-                   0, bm.bmWidth, bm.bmHeight, bf);
+        AlphaBlend(dc, (FWidth - bm.bmWidth) / 2, (FHeight - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, mem.get(), 0, 0,
+                   bm.bmWidth, bm.bmHeight, bf);
         return;
     }
     // A plain orb: concentric rings from a dark rim to a light centre.

@@ -122,7 +122,7 @@ private:
     TRect FDockBounds;
     TAdvFloatingToolBarForm* FFloatForm = nullptr;
     bool FDragging = false;
-    POINT FGrab{};   // the cursor's offset from the bar's top-left while dragging
+    POINT FGrab{};  // the cursor's offset from the bar's top-left while dragging
 };
 
 class TAdvGlowButton : public TCustomControl {

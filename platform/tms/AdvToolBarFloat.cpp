@@ -37,7 +37,7 @@ TAdvFloatingToolBarForm::TAdvFloatingToolBarForm(TAdvToolBar* ABar, HWND AOwnerW
 {
     Name = ABar->Name + "Floating";
     SetBorderStyle(bsToolWindow);
-    SetBorderIcons(0);   // no close box: the bar leaves the window only by docking
+    SetBorderIcons(0);  // no close box: the bar leaves the window only by docking
     SetCaption(ABar->Caption());
 }
 
@@ -95,24 +95,19 @@ LRESULT TAdvFloatingToolBarForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
             return 0;
         }
         break;
-    case WM_CLOSE:
-        FBar->Dock();
-        return 0;
+    case WM_CLOSE: FBar->Dock(); return 0;
     case WM_SHOWWINDOW:
         if (!WParam)
             Unhook();
         break;
-    case WM_DESTROY:
-        Unhook();
-        break;
+    case WM_DESTROY: Unhook(); break;
     case CM_RAISEFLOATING:
         if (IsWindowVisible(FHandle)) {
             SetWindowPos(FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
             EnumThreadWindows(GetCurrentThreadId(), RaiseBadge, 0);
         }
         return 0;
-    default:
-        break;
+    default: break;
     }
     return TForm::WndProc(Msg, WParam, LParam);
 }
@@ -180,7 +175,7 @@ void TAdvToolBar::Float(int ScreenX, int ScreenY)
                           outer.bottom - outer.top);
     FFloatForm->ShowInactive();
     FDockSite->Invalidate();
-    if (dragging) {   // the drag goes on in the tool window
+    if (dragging) {  // the drag goes on in the tool window
         FDragging = true;
         SetCapture(FHandle);
     }
@@ -195,7 +190,7 @@ void TAdvToolBar::Dock()
     SetBounds(FDockBounds.Left, FDockBounds.Top, FDockBounds.Width(), FDockBounds.Height());
     FFloatForm->Hide();
     Invalidate();
-    if (dragging) {   // dragged out again, it floats again
+    if (dragging) {  // dragged out again, it floats again
         FDragging = true;
         SetCapture(FHandle);
     }
@@ -271,8 +266,7 @@ LRESULT TAdvToolBar::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
             return 0;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return TCustomControl::WndProc(Msg, WParam, LParam);
 }
