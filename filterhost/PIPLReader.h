@@ -14,7 +14,8 @@
 
 // A four-character code as the plug-in interface writes it, most significant character first.
 // Stored on disk as a little-endian 32-bit number, so its bytes appear reversed ("kind" is d n i k).
-[[nodiscard]] constexpr std::uint32_t FourCC(const char (&Code)[5]) noexcept {
+[[nodiscard]] constexpr std::uint32_t FourCC(const char (&Code)[5]) noexcept
+{
     return (std::uint32_t(std::uint8_t(Code[0])) << 24) | (std::uint32_t(std::uint8_t(Code[1])) << 16) |
            (std::uint32_t(std::uint8_t(Code[2])) << 8) | std::uint32_t(std::uint8_t(Code[3]));
 }
@@ -36,10 +37,10 @@ struct TPSPluginInfo {
     std::int32_t Version = 0;           // "vers" data read big-endian
     std::string Name;
     std::string Category;
-    std::string EntryPoint;             // exported entry point of this processor's code property
-    std::string EnableInfo;             // "enbl", not interpreted
-    std::string PersistentName;         // "pnme"
-    std::uint32_t Modes = 0;            // "mode" data as stored, not interpreted
+    std::string EntryPoint;                           // exported entry point of this processor's code property
+    std::string EnableInfo;                           // "enbl", not interpreted
+    std::string PersistentName;                       // "pnme"
+    std::uint32_t Modes = 0;                          // "mode" data as stored, not interpreted
     std::array<TFilterCaseInfo, 7> FilterCaseInfo{};  // filter cases 1..7
 };
 using PPSPluginInfo = TPSPluginInfo*;
@@ -54,16 +55,24 @@ inline constexpr std::uint32_t PiplCodeKey = FourCC("wx86");
 
 // Key table; the index of a key is its bit in TPSPluginInfo::PropertiesFound.
 enum TPiplKey : int {
-    pkKind = 0, pkName, pkCategory, pkCode, pkFilterCaseInfo, pkVersion, pkModes, pkEnable,
-    pkPriority, pkPersistentName
+    pkKind = 0,
+    pkName,
+    pkCategory,
+    pkCode,
+    pkFilterCaseInfo,
+    pkVersion,
+    pkModes,
+    pkEnable,
+    pkPriority,
+    pkPersistentName
 };
 inline constexpr std::array<std::uint32_t, 10> PiplKeys = {
     FourCC("kind"), FourCC("name"), FourCC("catg"), PiplCodeKey,    FourCC("fici"),
     FourCC("vers"), FourCC("mode"), FourCC("enbl"), FourCC("prty"), FourCC("pnme")};
 
 // Module kinds; TPSPluginInfo::Kind is an index into this table.
-inline constexpr std::array<std::uint32_t, 6> PiplKinds = {
-    FourCC("8BFM"), FourCC("8BSM"), FourCC("8BAM"), FourCC("8BEM"), FourCC("8BIF"), FourCC("8BCM")};
+inline constexpr std::array<std::uint32_t, 6> PiplKinds = {FourCC("8BFM"), FourCC("8BSM"), FourCC("8BAM"),
+                                                           FourCC("8BEM"), FourCC("8BIF"), FourCC("8BCM")};
 
 // Forms of property strings, as the Start argument of ReadPiplString.
 enum TPiplStringForm : int {

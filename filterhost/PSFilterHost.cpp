@@ -200,7 +200,8 @@ void InvokeEntry(void* arg)
 int16_t TPSFilterHost::CallEntry(int16_t Selector)
 {
     int16_t result = 0;
-    void* block = Selector == filterSelectorAbout ? static_cast<void*>(&AboutRecord) : static_cast<void*>(&FilterRecord);
+    void* block = Selector == filterSelectorAbout ? static_cast<void*>(&AboutRecord)
+                                                  : static_cast<void*>(&FilterRecord);
     if (!LibraryHandle || !EntryProc)
         return result;
     PendingError = nullptr;
@@ -455,8 +456,9 @@ TRect TPSFilterHost::ImageBounds() const
     return {0, 0, std::min(Bitmap->Width(), SourceBitmap->Width()), std::min(Bitmap->Height(), SourceBitmap->Height())};
 }
 
-void TPSFilterHost::FillBuffer(const psapi::Rect& Request, int16_t LoPlane, int16_t HiPlane, int16_t, int16_t, Fixed Rate,
-                               const TBitmap32& Source, TPSHeldArea& Held, TPSByteBuffer& Buffer, TPSDelivery& Out)
+void TPSFilterHost::FillBuffer(const psapi::Rect& Request, int16_t LoPlane, int16_t HiPlane, int16_t, int16_t,
+                               Fixed Rate, const TBitmap32& Source, TPSHeldArea& Held, TPSByteBuffer& Buffer,
+                               TPSDelivery& Out)
 {
     const int32_t step = StepOf(Rate);
     // An image that grew past 32,767 pixels during the run is a range error, never a narrowed delivery.
@@ -473,8 +475,8 @@ void TPSFilterHost::FillBuffer(const psapi::Rect& Request, int16_t LoPlane, int1
     if (Held.Step == step && Held.LoPlane == LoPlane && Held.HiPlane == HiPlane && PSRectInside(r, Held.Rect) &&
         Buffer.Data()) {
         const int64_t heldWidth = int64_t(Held.Rect.right) - Held.Rect.left;
-        const int64_t offset =
-            ((int64_t(r.top) - Held.Rect.top) * heldWidth + (int64_t(r.left) - Held.Rect.left)) * planes;
+        const int64_t offset = ((int64_t(r.top) - Held.Rect.top) * heldWidth + (int64_t(r.left) - Held.Rect.left)) *
+                               planes;
         Out.Data = Buffer.Data() + CheckedInt32(offset);
         Out.RowBytes = CheckedInt32(planes * heldWidth);
         Out.Area = PSRectToRect(r);
@@ -518,8 +520,8 @@ void* TPSFilterHost::FillMask(const psapi::Rect& Request, Fixed Rate, int32_t& W
     const psapi::Rect image = RectToPSRect(ImageBounds());
     const int32_t maskWidth = std::min<int32_t>(image.right, Mask->Width());
     const int32_t maskHeight = std::min<int32_t>(image.bottom, Mask->Height());
-    const psapi::Rect bounds =
-        MakePSRect(0, 0, int16_t(SampledExtent(maskWidth, step)), int16_t(SampledExtent(maskHeight, step)));
+    const psapi::Rect bounds = MakePSRect(0, 0, int16_t(SampledExtent(maskWidth, step)),
+                                          int16_t(SampledExtent(maskHeight, step)));
     psapi::Rect r;
     IntersectPSRect(Request, bounds, r);
     if (IsEmptyPSRect(r))
@@ -547,8 +549,8 @@ void TPSFilterHost::AdvanceState()
     if (!IsEmptyPSRect(rec.inRect)) {
         TPSDelivery d;
         rec.inData = nullptr;
-        FillBuffer(rec.inRect, rec.inLoPlane, rec.inHiPlane, rec.inPreDummyPlanes, rec.inPostDummyPlanes,
-                   rec.inputRate, *SourceBitmap, InCache, InBuffer, d);
+        FillBuffer(rec.inRect, rec.inLoPlane, rec.inHiPlane, rec.inPreDummyPlanes, rec.inPostDummyPlanes, rec.inputRate,
+                   *SourceBitmap, InCache, InBuffer, d);
         rec.inData = d.Data;
         rec.inColumnBytes = d.ColumnBytes;
         rec.inRowBytes = d.RowBytes;

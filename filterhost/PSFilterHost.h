@@ -118,8 +118,8 @@ public:
     int16_t FilterCase = 0;  // kept for the form; the record always reports filter case 2
 
     // ---- set by the caller before a run ----
-    TBitmap32* Bitmap = nullptr;                          // target image, not owned
-    const std::unique_ptr<TBitmap32> SourceBitmap;        // pre-run copy, owned
+    TBitmap32* Bitmap = nullptr;                    // target image, not owned
+    const std::unique_ptr<TBitmap32> SourceBitmap;  // pre-run copy, owned
     [[nodiscard]] TPSPluginInfo* PluginInfo() const noexcept { return FPluginInfo; }
 
     // ---- read access for diagnostics ----
@@ -147,9 +147,9 @@ private:
 
     // Pixel exchange.
     void AdvanceState();
-    void FillBuffer(const psapi::Rect& Request, int16_t LoPlane, int16_t HiPlane, int16_t PreDummy,
-                    int16_t PostDummy, psapi::Fixed Rate, const TBitmap32& Source, TPSHeldArea& Held,
-                    TPSByteBuffer& Buffer, TPSDelivery& Out);
+    void FillBuffer(const psapi::Rect& Request, int16_t LoPlane, int16_t HiPlane, int16_t PreDummy, int16_t PostDummy,
+                    psapi::Fixed Rate, const TBitmap32& Source, TPSHeldArea& Held, TPSByteBuffer& Buffer,
+                    TPSDelivery& Out);
     [[nodiscard]] void* FillMask(const psapi::Rect& Request, psapi::Fixed Rate, int32_t& Width);
     void FlushOutput();
     void WriteBack(const TPSPendingArea& Area);

@@ -52,6 +52,6 @@ private:
     std::vector<std::unique_ptr<TPSPluginInfo>> FItems;
     TStub<TEnumProc> EnumStub;
     std::string CurrentFile;
-    int FPiplCount = 0;               // "PIPL" resources met in the current file
-    std::exception_ptr FEnumError;    // raised inside the enumeration, rethrown after it
+    int FPiplCount = 0;             // "PIPL" resources met in the current file
+    std::exception_ptr FEnumError;  // raised inside the enumeration, rethrown after it
 };

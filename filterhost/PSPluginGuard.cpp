@@ -84,13 +84,11 @@ bool IsProcessorFault(DWORD code) noexcept
     case EXCEPTION_FLT_UNDERFLOW:
     case EXCEPTION_FLT_INEXACT_RESULT:
     case EXCEPTION_FLT_DENORMAL_OPERAND:
-    case EXCEPTION_FLT_STACK_CHECK:
-        return true;
+    case EXCEPTION_FLT_STACK_CHECK: return true;
     case MsvcCppExceptionCode:  // a C++ exception of another compiler's run-time, leaving the plug-in
     case GccCppExceptionCode:   // a C++ exception of our compiler's run-time, leaving the plug-in
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -39,8 +39,8 @@ public:
 struct TFaultInfo {
     DWORD Code = 0;
     void* Address = nullptr;
-    ULONG_PTR Access = 0;   // access violations: 0 read, 1 write, 8 execute
-    ULONG_PTR Target = 0;   // access violations: the address accessed
+    ULONG_PTR Access = 0;  // access violations: 0 read, 1 write, 8 execute
+    ULONG_PTR Target = 0;  // access violations: the address accessed
 };
 
 using TGuardedProc = void (*)(void* arg);

@@ -86,12 +86,23 @@ struct TResultText {
 };
 
 constexpr TResultText ResultTexts[] = {
-    {-19, IDS_PSERR_READ},        {-20, IDS_PSERR_WRITE},       {-23, IDS_PSERR_OPEN},
-    {-34, IDS_PSERR_DISKFULL},    {-36, IDS_PSERR_IO},          {-39, IDS_PSERR_EOF},
-    {-43, IDS_PSERR_FILENOTFOUND}, {-45, IDS_PSERR_FILELOCKED}, {-46, IDS_PSERR_VOLLOCKED},
-    {-50, IDS_PSERR_PARAM},       {-108, IDS_PSERR_MEMFULL},    {-109, IDS_PSERR_NILHANDLE},
-    {-111, IDS_PSERR_FREEBLOCK},  {-30100, IDS_PSERR_BADPARAMETERS}, {-30101, IDS_PSERR_BADMODE},
-    {-30900, IDS_PSERR_HOSTINSUFFICIENT}, {-30901, IDS_PSERR_PROPERTYUNDEFINED},
+    {-19, IDS_PSERR_READ},
+    {-20, IDS_PSERR_WRITE},
+    {-23, IDS_PSERR_OPEN},
+    {-34, IDS_PSERR_DISKFULL},
+    {-36, IDS_PSERR_IO},
+    {-39, IDS_PSERR_EOF},
+    {-43, IDS_PSERR_FILENOTFOUND},
+    {-45, IDS_PSERR_FILELOCKED},
+    {-46, IDS_PSERR_VOLLOCKED},
+    {-50, IDS_PSERR_PARAM},
+    {-108, IDS_PSERR_MEMFULL},
+    {-109, IDS_PSERR_NILHANDLE},
+    {-111, IDS_PSERR_FREEBLOCK},
+    {-30100, IDS_PSERR_BADPARAMETERS},
+    {-30101, IDS_PSERR_BADMODE},
+    {-30900, IDS_PSERR_HOSTINSUFFICIENT},
+    {-30901, IDS_PSERR_PROPERTYUNDEFINED},
 };
 
 std::string LoadResString(UINT id)
@@ -213,9 +224,7 @@ int32_t PI_CALL GetHandleSizeProc(Handle H)
     return static_cast<int32_t>(size);
 }
 
-void PI_CALL RecoverSpaceProc(int32_t)
-{
-}
+void PI_CALL RecoverSpaceProc(int32_t) {}
 
 // ======================================================================================
 // Display pixels

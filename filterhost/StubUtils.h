@@ -72,46 +72,49 @@ struct TSlot {
 
 template <class Callback>
 struct TCallbackTraits {
-    static_assert(sizeof(Callback) == 0,
-                  "TStub needs a pointer-to-function callback type, e.g. void (__cdecl*)(int)");
+    static_assert(sizeof(Callback) == 0, "TStub needs a pointer-to-function callback type, e.g. void (__cdecl*)(int)");
 };
 
 // One specialisation per calling convention. On x64 the conventions are one and the same type,
 // so only one specialisation exists there.
-#define ORV_STUB_TRAITS(CONV)                                                                      \
-    template <class R, class... A>                                                                 \
-    struct TCallbackTraits<R(CONV*)(A...)> {                                                       \
-        using Callback = R(CONV*)(A...);                                                           \
-        using Result = R;                                                                          \
-        using Slot = TSlot<R, A...>;                                                               \
-        template <class T>                                                                         \
-        using Target = R (*)(T*, A...);                                                            \
-                                                                                                   \
-        static inline std::array<Slot, StubSlotCount> Slots{};                                     \
-        static inline TSlotPool Pool;                                                              \
-                                                                                                   \
-        template <std::size_t I>                                                                   \
-        static R CONV Entry(A... Args) {                                                           \
-            const Slot& S = Slots[I];                                                              \
-            if (S.Invoke == nullptr) ReleasedEntryCalled();                                        \
-            return S.Invoke(S.Instance, S.Target, Args...);                                        \
-        }                                                                                          \
-        template <std::size_t... I>                                                                \
-        static constexpr std::array<Callback, StubSlotCount> MakeEntries(                          \
-            std::index_sequence<I...>) {                                                           \
-            return {&Entry<I>...};                                                                 \
-        }                                                                                          \
-        static constexpr std::array<Callback, StubSlotCount> Entries =                             \
-            MakeEntries(std::make_index_sequence<StubSlotCount>{});                                \
-                                                                                                   \
-        template <class T>                                                                         \
-        static R InvokeFunction(void* Instance, TErasedTarget Fn, A... Args) {                     \
-            return reinterpret_cast<Target<T>>(Fn)(static_cast<T*>(Instance), Args...);            \
-        }                                                                                          \
-        template <class T, auto Method>                                                            \
-        static R InvokeMethod(void* Instance, TErasedTarget, A... Args) {                          \
-            return (static_cast<T*>(Instance)->*Method)(Args...);                                  \
-        }                                                                                          \
+#define ORV_STUB_TRAITS(CONV)                                                                       \
+    template <class R, class... A>                                                                  \
+    struct TCallbackTraits<R(CONV*)(A...)> {                                                        \
+        using Callback = R(CONV*)(A...);                                                            \
+        using Result = R;                                                                           \
+        using Slot = TSlot<R, A...>;                                                                \
+        template <class T>                                                                          \
+        using Target = R (*)(T*, A...);                                                             \
+                                                                                                    \
+        static inline std::array<Slot, StubSlotCount> Slots{};                                      \
+        static inline TSlotPool Pool;                                                               \
+                                                                                                    \
+        template <std::size_t I>                                                                    \
+        static R CONV Entry(A... Args)                                                              \
+        {                                                                                           \
+            const Slot& S = Slots[I];                                                               \
+            if (S.Invoke == nullptr)                                                                \
+                ReleasedEntryCalled();                                                              \
+            return S.Invoke(S.Instance, S.Target, Args...);                                         \
+        }                                                                                           \
+        template <std::size_t... I>                                                                 \
+        static constexpr std::array<Callback, StubSlotCount> MakeEntries(std::index_sequence<I...>) \
+        {                                                                                           \
+            return {&Entry<I>...};                                                                  \
+        }                                                                                           \
+        static constexpr std::array<Callback, StubSlotCount> Entries = MakeEntries(                 \
+            std::make_index_sequence<StubSlotCount>{});                                             \
+                                                                                                    \
+        template <class T>                                                                          \
+        static R InvokeFunction(void* Instance, TErasedTarget Fn, A... Args)                        \
+        {                                                                                           \
+            return reinterpret_cast<Target<T>>(Fn)(static_cast<T*>(Instance), Args...);             \
+        }                                                                                           \
+        template <class T, auto Method>                                                             \
+        static R InvokeMethod(void* Instance, TErasedTarget, A... Args)                             \
+        {                                                                                           \
+            return (static_cast<T*>(Instance)->*Method)(Args...);                                   \
+        }                                                                                           \
     };
 
 #if defined(__i386__) || defined(_M_IX86)
@@ -138,19 +141,23 @@ public:
     // Binds Instance to an ordinary function that takes the instance first.
     template <class T>
     TStub(T* Instance, std::type_identity_t<TargetFor<T>> Target)
-        : FIndex(Take(Instance, &Traits::template InvokeFunction<T>,
-                      reinterpret_cast<StubDetail::TErasedTarget>(Target))) {}
+        : FIndex(
+              Take(Instance, &Traits::template InvokeFunction<T>, reinterpret_cast<StubDetail::TErasedTarget>(Target)))
+    {
+    }
 
     // Binds Instance to one of its methods with the callback's parameters.
     template <auto Method, class T>
-    [[nodiscard]] static TStub Bind(T* Instance) {
+    [[nodiscard]] static TStub Bind(T* Instance)
+    {
         TStub Stub;
         Stub.FIndex = Take(Instance, &Traits::template InvokeMethod<T, Method>, nullptr);
         return Stub;
     }
 
     TStub(TStub&& Other) noexcept : FIndex(std::exchange(Other.FIndex, None)) {}
-    TStub& operator=(TStub&& Other) noexcept {
+    TStub& operator=(TStub&& Other) noexcept
+    {
         if (this != &Other) {
             Release();
             FIndex = std::exchange(Other.FIndex, None);
@@ -162,14 +169,14 @@ public:
     ~TStub() { Release(); }
 
     // The plain procedure address; null when the stub is empty.
-    [[nodiscard]] Callback Address() const noexcept {
-        return FIndex == None ? nullptr : Traits::Entries[FIndex];
-    }
+    [[nodiscard]] Callback Address() const noexcept { return FIndex == None ? nullptr : Traits::Entries[FIndex]; }
     [[nodiscard]] explicit operator bool() const noexcept { return FIndex != None; }
 
     // Frees the entry; the stub becomes empty.
-    void Release() noexcept {
-        if (FIndex == None) return;
+    void Release() noexcept
+    {
+        if (FIndex == None)
+            return;
         {
             std::lock_guard<std::mutex> Guard(Traits::Pool.Lock());
             Traits::Slots[FIndex] = {};
@@ -185,7 +192,8 @@ private:
     static constexpr std::size_t None = static_cast<std::size_t>(-1);
 
     template <class Invoker>
-    static std::size_t Take(void* Instance, Invoker Invoke, StubDetail::TErasedTarget Target) {
+    static std::size_t Take(void* Instance, Invoker Invoke, StubDetail::TErasedTarget Target)
+    {
         const std::size_t Index = Traits::Pool.Acquire();
         std::lock_guard<std::mutex> Guard(Traits::Pool.Lock());
         Traits::Slots[Index] = {Instance, Invoke, Target};
@@ -197,13 +205,15 @@ private:
 
 // A new entry bound to Instance and Target (a function taking the instance first).
 template <class Callback, class T>
-[[nodiscard]] TStub<Callback> MakeStub(
-    T* Instance, std::type_identity_t<typename TStub<Callback>::template TargetFor<T>> Target) {
+[[nodiscard]] TStub<Callback> MakeStub(T* Instance,
+                                       std::type_identity_t<typename TStub<Callback>::template TargetFor<T>> Target)
+{
     return TStub<Callback>(Instance, Target);
 }
 
 // A new entry bound to Instance and its method Method.
 template <class Callback, auto Method, class T>
-[[nodiscard]] TStub<Callback> MakeStub(T* Instance) {
+[[nodiscard]] TStub<Callback> MakeStub(T* Instance)
+{
     return TStub<Callback>::template Bind<Method>(Instance);
 }
