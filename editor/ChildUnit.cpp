@@ -13,7 +13,10 @@ TPoint LastPointer;
 
 constexpr TCursor HandCursor = 1;  // program cursor 1: the hand loaded by the main window
 
-void ShowHandCursor(TImgView32* view) { view->SetCursor(HandCursor, Screen->Cursors(HandCursor)); }
+void ShowHandCursor(TImgView32* view)
+{
+    view->SetCursor(HandCursor, Screen->Cursors(HandCursor));
+}
 
 }  // namespace
 
@@ -180,14 +183,9 @@ void TChildForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose)
     if (!FUndo->CanUndo())
         return;
     switch (MessageBoxA(Handle(), "Save changes to this photo?", ProductName, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
-    case IDYES:
-        CanClose = MainForm && MainForm->SaveImageOfWindow(this);
-        break;
-    case IDNO:
-        break;
-    default:
-        CanClose = false;
-        break;
+    case IDYES: CanClose = MainForm && MainForm->SaveImageOfWindow(this); break;
+    case IDNO: break;
+    default: CanClose = false; break;
     }
 }
 
@@ -262,7 +260,10 @@ int CeilProduct(int length, float scale, int extra)
 {
     return static_cast<int>(std::ceil(static_cast<double>(length) * static_cast<double>(scale) + extra));
 }
-int CeilDiv(int a, int b) { return b > 0 ? (a + b - 1) / b : 1; }
+int CeilDiv(int a, int b)
+{
+    return b > 0 ? (a + b - 1) / b : 1;
+}
 }  // namespace
 
 TNewWindowSize NewWindowSize(int W, int H, const TFrameExtras& E)

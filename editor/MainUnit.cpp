@@ -14,11 +14,10 @@ const char* const MakerName = "Talvenor";
 const char* const ProductName = "Velvane";
 const char* const VersionText = "1.09";
 const char* const CopyrightText = "Copyright (c) 2009-2026 Talvenor. All rights reserved.";
-const char* const CreditsText =
-    "Image I/O: libjpeg-turbo, libpng, zlib and OpenJPEG.\r\n"
-    "Plug-in host for Photoshop-compatible filters.\r\n"
-    "Ribbon, icons and cursors drawn for this program.\r\n"
-    "Built with the MinGW-w64 toolchain.";
+const char* const CreditsText = "Image I/O: libjpeg-turbo, libpng, zlib and OpenJPEG.\r\n"
+                                "Plug-in host for Photoshop-compatible filters.\r\n"
+                                "Ribbon, icons and cursors drawn for this program.\r\n"
+                                "Built with the MinGW-w64 toolchain.";
 
 TMainForm* MainForm = nullptr;
 

@@ -21,9 +21,9 @@ class TPSPluginList;
 class TImgView32;
 
 // Text constants of the program.
-extern const char* const MakerName;       // "Talvenor"
-extern const char* const ProductName;     // "Velvane"
-extern const char* const VersionText;     // "1.09"
+extern const char* const MakerName;    // "Talvenor"
+extern const char* const ProductName;  // "Velvane"
+extern const char* const VersionText;  // "1.09"
 extern const char* const CopyrightText;
 extern const char* const CreditsText;
 
@@ -40,7 +40,7 @@ public:
     TColorDialog* ColorDialog1 = nullptr;
     TStatusBar* StatusBar = nullptr;
     TAdvToolBarPager* AdvToolBarPager = nullptr;
-    TAdvPage* AdvToolBarPager11 = nullptr;   // page "Home"
+    TAdvPage* AdvToolBarPager11 = nullptr;  // page "Home"
     TAdvShapeButton* AdvShapeButton = nullptr;
     TImageList* ToolbarImageList = nullptr;
     TActionList* ActionList = nullptr;
@@ -50,15 +50,15 @@ public:
     TAdvToolBar* AdvToolBarZoom = nullptr;
     TAdvToolBar* AdvToolBarImageEffects = nullptr;
     TAdvToolBar* AdvToolBarHelp = nullptr;
-    TAdvGlowButton* AdvGlowButton1 = nullptr;       // Open
-    TAdvGlowButton* DBAdvGlowButton1 = nullptr;     // Save As
-    TAdvGlowButton* AdvGlowButton2 = nullptr;       // Undo
-    TAdvGlowButton* AdvGlowButton3 = nullptr;       // Redo
-    TAdvGlowButton* AdvGlowButton4 = nullptr;       // Copy
-    TAdvGlowButton* AdvGlowButton5 = nullptr;       // Paste
-    TAdvGlowButton* AdvGlowButton6 = nullptr;       // Zoom In
-    TAdvGlowButton* AdvGlowButton7 = nullptr;       // Zoom Out
-    TAdvGlowButton* AdvGlowButton9 = nullptr;       // Resize
+    TAdvGlowButton* AdvGlowButton1 = nullptr;          // Open
+    TAdvGlowButton* DBAdvGlowButton1 = nullptr;        // Save As
+    TAdvGlowButton* AdvGlowButton2 = nullptr;          // Undo
+    TAdvGlowButton* AdvGlowButton3 = nullptr;          // Redo
+    TAdvGlowButton* AdvGlowButton4 = nullptr;          // Copy
+    TAdvGlowButton* AdvGlowButton5 = nullptr;          // Paste
+    TAdvGlowButton* AdvGlowButton6 = nullptr;          // Zoom In
+    TAdvGlowButton* AdvGlowButton7 = nullptr;          // Zoom Out
+    TAdvGlowButton* AdvGlowButton9 = nullptr;          // Resize
     TAdvGlowMenuButton* AdvGlowMenuButton3 = nullptr;  // Rotate
     TAdvGlowMenuButton* AdvGlowMenuButton2 = nullptr;  // Filters
     TAdvGlowMenuButton* AdvGlowMenuButton1 = nullptr;  // Help

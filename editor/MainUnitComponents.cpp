@@ -109,12 +109,14 @@ void TMainForm::CreateActions()
         a->SetActionList(ActionList);
         return a;
     };
-    EditPaste = static_cast<TEditPaste*>(make(new TEditPaste(this), "EditPaste", "Edit", "&Paste", ShortCut('V', ssCtrl),
-                                              "Paste New Image|Inserts Clipboard contents"));
+    EditPaste = static_cast<TEditPaste*>(make(new TEditPaste(this), "EditPaste", "Edit", "&Paste",
+                                              ShortCut('V', ssCtrl), "Paste New Image|Inserts Clipboard contents"));
     EditRedo = static_cast<TEditUndo*>(make(new TEditUndo(this), "EditRedo", "Edit", "&Redo",
                                             ShortCut('Z', ssCtrl | ssShift), "Redo|Repeats the last action"));
-    FileOpen = make(new TAction(this), "FileOpen", "File", "&Open", ShortCut('O', ssCtrl), "Open|Opens an existing file");
-    EditUndo = make(new TAction(this), "EditUndo", "Edit", "&Undo", ShortCut('Z', ssCtrl), "Undo|Reverts the last action");
+    FileOpen = make(new TAction(this), "FileOpen", "File", "&Open", ShortCut('O', ssCtrl),
+                    "Open|Opens an existing file");
+    EditUndo = make(new TAction(this), "EditUndo", "Edit", "&Undo", ShortCut('Z', ssCtrl),
+                    "Undo|Reverts the last action");
     FileSaveAs = make(new TAction(this), "FileSaveAs", "File", "Save &As", ShortCut('S', ssCtrl),
                       "Save As|Saves the active file with a new name");
     EditCopy = make(new TAction(this), "EditCopy", "Edit", "&Copy", ShortCut('C', ssCtrl),
@@ -125,9 +127,10 @@ void TMainForm::CreateActions()
                    "Zoom Out|Zooms out of the currently selected image");
     LastFilter = make(new TAction(this), "LastFilter", "Filter", "Last Filter", ShortCut('F', ssCtrl), "");
     CollapseToolbar = make(new TAction(this), "CollapseToolbar", "", "Collapse", ShortCut(VK_TAB, 0), "");
-    RotateLeft90 = make(new TAction(this), "RotateLeft90", "Rotate", "Rotate left 90 degrees", 0, "Rotate Left|Hint Tip");
-    RotateRight90 = make(new TAction(this), "RotateRight90", "Rotate", "Rotate &Right 90 Degrees", ShortCut('R', ssCtrl),
-                         "Rotate Right|Hint Tip");
+    RotateLeft90 = make(new TAction(this), "RotateLeft90", "Rotate", "Rotate left 90 degrees", 0,
+                        "Rotate Left|Hint Tip");
+    RotateRight90 = make(new TAction(this), "RotateRight90", "Rotate", "Rotate &Right 90 Degrees",
+                         ShortCut('R', ssCtrl), "Rotate Right|Hint Tip");
     Rotate180 = make(new TAction(this), "Rotate180", "Rotate", "Rotate 180 degrees", 0, "Rotate 180|Hint Tip");
 
     CollapseToolbar->OnExecute = [this](TObject* s) { CollapseToolbarExecute(s); };
@@ -137,36 +140,39 @@ void TMainForm::CreatePopupMenus()
 {
     AdvPopupMenuFilters = new TAdvPopupMenu(this);
     AdvPopupMenuFilters->Name = "AdvPopupMenuFilters";
-    AddItems(this, AdvPopupMenuFilters, {
-        {&miLastFilterAdv, "miLastFilterAdv", "Last Filter", ShortCut('F', ssCtrl), true},
-        {&miGetMorePluginFilters, "miGetMorePluginFilters", "&Get More Plugin Filters..."},
-        {&N8, "N8", "-"},
-    });
+    AddItems(this, AdvPopupMenuFilters,
+             {
+                 {&miLastFilterAdv, "miLastFilterAdv", "Last Filter", ShortCut('F', ssCtrl), true},
+                 {&miGetMorePluginFilters, "miGetMorePluginFilters", "&Get More Plugin Filters..."},
+                 {&N8, "N8", "-"},
+             });
 
     AdvPopupMenuRotate = new TAdvPopupMenu(this);
     AdvPopupMenuRotate->Name = "AdvPopupMenuRotate";
-    AddItems(this, AdvPopupMenuRotate, {
-        {&RotateLeft90MenuItem, "RotateLeft90MenuItem", "Rotate Left 90 Degrees"},
-        {&RotateRight90MenuItem, "RotateRight90MenuItem", "Rotate &Right 90 Degrees", ShortCut('R', ssCtrl)},
-        {&Rotate180MenuItem, "Rotate180MenuItem", "Rotate 180 Degrees"},
-        {&N9, "N9", "-"},
-        {&FlipImageLeftRight, "FlipImageLeftRight", "Flip Image Left/Right"},
-        {&FlipImageUpsideDown, "FlipImageUpsideDown", "Flip Image Upside Down"},
-    });
+    AddItems(this, AdvPopupMenuRotate,
+             {
+                 {&RotateLeft90MenuItem, "RotateLeft90MenuItem", "Rotate Left 90 Degrees"},
+                 {&RotateRight90MenuItem, "RotateRight90MenuItem", "Rotate &Right 90 Degrees", ShortCut('R', ssCtrl)},
+                 {&Rotate180MenuItem, "Rotate180MenuItem", "Rotate 180 Degrees"},
+                 {&N9, "N9", "-"},
+                 {&FlipImageLeftRight, "FlipImageLeftRight", "Flip Image Left/Right"},
+                 {&FlipImageUpsideDown, "FlipImageUpsideDown", "Flip Image Upside Down"},
+             });
     RotateLeft90MenuItem->Hint = RotateLeft90->Hint();
     RotateRight90MenuItem->Hint = RotateRight90->Hint();
     Rotate180MenuItem->Hint = Rotate180->Hint();
 
     AdvPopupMenuHelp = new TAdvPopupMenu(this);
     AdvPopupMenuHelp->Name = "AdvPopupMenuHelp";
-    AddItems(this, AdvPopupMenuHelp, {
-        {&AdvTVWebsite, "AdvTVWebsite", "&Talvenor Website"},
-        {&AdvSupportPages, "AdvSupportPages", "Support Pages"},
-        {&N5, "N5", "-"},
-        {&AboutVelvane, "AboutVelvane", "About"},
-        {&UpdateSettingsMenuItem, "UpdateSettingsMenuItem", "Change Update Settings..."},
-        {&N7, "N7", "-"},
-    });
+    AddItems(this, AdvPopupMenuHelp,
+             {
+                 {&AdvTVWebsite, "AdvTVWebsite", "&Talvenor Website"},
+                 {&AdvSupportPages, "AdvSupportPages", "Support Pages"},
+                 {&N5, "N5", "-"},
+                 {&AboutVelvane, "AboutVelvane", "About"},
+                 {&UpdateSettingsMenuItem, "UpdateSettingsMenuItem", "Change Update Settings..."},
+                 {&N7, "N7", "-"},
+             });
 }
 
 void TMainForm::CreateMainMenu()
@@ -174,47 +180,52 @@ void TMainForm::CreateMainMenu()
     MainMenu1 = new TMainMenu(this);
     MainMenu1->Name = "MainMenu1";
     MenuFile = NewItem(this, MainMenu1, "MenuFile", "&File");
-    AddItems(this, MenuFile, {
-        {&miNewFromClipboard, "miNewFromClipboard", "New Image From &Clipboard...", ShortCut('V', ssCtrl)},
-        {&miOpenImageFile, "miOpenImageFile", "&Open Image...", ShortCut('O', ssCtrl)},
-        {&SaveImageFile, "SaveImageFile", "Save &As...", ShortCut('S', ssCtrl)},
-        {nullptr, "N1", "-"},
-        {&miExit, "miExit", "E&xit", ShortCut(VK_F4, ssAlt)},
-    });
+    AddItems(this, MenuFile,
+             {
+                 {&miNewFromClipboard, "miNewFromClipboard", "New Image From &Clipboard...", ShortCut('V', ssCtrl)},
+                 {&miOpenImageFile, "miOpenImageFile", "&Open Image...", ShortCut('O', ssCtrl)},
+                 {&SaveImageFile, "SaveImageFile", "Save &As...", ShortCut('S', ssCtrl)},
+                 {nullptr, "N1", "-"},
+                 {&miExit, "miExit", "E&xit", ShortCut(VK_F4, ssAlt)},
+             });
     miExit->OnClick = [this](TObject* s) { ClickExit(s); };
 
     miEdit = NewItem(this, MainMenu1, "miEdit", "&Edit");
-    AddItems(this, miEdit, {
-        {&miUndo, "miUndo", "&Undo", ShortCut('Z', ssCtrl), true},
-        {&miRedo, "miRedo", "&Redo", ShortCut('Z', ssCtrl | ssShift), true},
-        {nullptr, "N2", "-"},
-        {&miCopy, "miCopy", "&Copy Image", ShortCut('C', ssCtrl)},
-        {&miPasteAsNewImage1, "miPasteAsNewImage1", "&Paste New Image", ShortCut('V', ssCtrl)},
-    });
+    AddItems(this, miEdit,
+             {
+                 {&miUndo, "miUndo", "&Undo", ShortCut('Z', ssCtrl), true},
+                 {&miRedo, "miRedo", "&Redo", ShortCut('Z', ssCtrl | ssShift), true},
+                 {nullptr, "N2", "-"},
+                 {&miCopy, "miCopy", "&Copy Image", ShortCut('C', ssCtrl)},
+                 {&miPasteAsNewImage1, "miPasteAsNewImage1", "&Paste New Image", ShortCut('V', ssCtrl)},
+             });
 
     View1 = NewItem(this, MainMenu1, "View1", "&View");
-    AddItems(this, View1, {
-        {&ZoomInMenu, "ZoomInMenu", "Zoom &In"},
-        {&ZoomOutMenu, "ZoomOutMenu", "Zoom &Out"},
-    });
+    AddItems(this, View1,
+             {
+                 {&ZoomInMenu, "ZoomInMenu", "Zoom &In"},
+                 {&ZoomOutMenu, "ZoomOutMenu", "Zoom &Out"},
+             });
 
     Image1 = NewItem(this, MainMenu1, "Image1", "&Image");
     AddItems(this, Image1, {{&miResize, "miResize", "Re&size..."}});
 
     MenuFilter = NewItem(this, MainMenu1, "MenuFilter", "Fil&ters");
-    AddItems(this, MenuFilter, {
-        {&miLastFilter, "miLastFilter", "Last &Filter", ShortCut('F', ssCtrl), true},
-        {nullptr, "N3", "-"},
-    });
+    AddItems(this, MenuFilter,
+             {
+                 {&miLastFilter, "miLastFilter", "Last &Filter", ShortCut('F', ssCtrl), true},
+                 {nullptr, "N3", "-"},
+             });
 
     MenuHelp = NewItem(this, MainMenu1, "MenuHelp", "&Help");
-    AddItems(this, MenuHelp, {
-        {&tvWebsite, "tvWebsite", "&Talvenor Website"},
-        {&SupportPages, "SupportPages", "&Support Pages"},
-        {nullptr, "N4", "-"},
-        {&miAbout, "miAbout", "About"},
-        {nullptr, "N6", "-"},
-    });
+    AddItems(this, MenuHelp,
+             {
+                 {&tvWebsite, "tvWebsite", "&Talvenor Website"},
+                 {&SupportPages, "SupportPages", "&Support Pages"},
+                 {nullptr, "N4", "-"},
+                 {&miAbout, "miAbout", "About"},
+                 {nullptr, "N6", "-"},
+             });
 }
 
 TAdvToolBar* TMainForm::NewToolBar(const char* AName, const std::string& ACaption, int Index, int ALeft, int AWidth)
@@ -258,8 +269,8 @@ void TMainForm::CreateRibbon()
 
     int x = 0;
     TAdvToolBar* bar = nullptr;
-    auto place = [&](TAdvGlowButton* b, TAdvToolBar* onBar, const char* name, const char* caption, int image, TAction* action,
-                     int width) {
+    auto place = [&](TAdvGlowButton* b, TAdvToolBar* onBar, const char* name, const char* caption, int image,
+                     TAction* action, int width) {
         if (onBar != bar) {
             bar = onBar;
             x = 2;
@@ -277,15 +288,17 @@ void TMainForm::CreateRibbon()
         return b;
     };
     AdvGlowButton1 = place(new TAdvGlowButton(this), AdvToolBarFile, "AdvGlowButton1", "Open", 0, FileOpen, 56);
-    DBAdvGlowButton1 = place(new TAdvGlowButton(this), AdvToolBarFile, "DBAdvGlowButton1", "Save As", 1, FileSaveAs, 56);
+    DBAdvGlowButton1 = place(new TAdvGlowButton(this), AdvToolBarFile, "DBAdvGlowButton1", "Save As", 1, FileSaveAs,
+                             56);
     AdvGlowButton2 = place(new TAdvGlowButton(this), AdvToolBarEdit, "AdvGlowButton2", "Undo", 2, EditUndo, 56);
     AdvGlowButton3 = place(new TAdvGlowButton(this), AdvToolBarEdit, "AdvGlowButton3", "Redo", 3, EditRedo, 56);
     AdvGlowButton4 = place(new TAdvGlowButton(this), AdvToolBarEdit, "AdvGlowButton4", "Copy", 4, EditCopy, 56);
     AdvGlowButton5 = place(new TAdvGlowButton(this), AdvToolBarEdit, "AdvGlowButton5", "Paste", 5, EditPaste, 56);
-    AdvGlowButton5->KeyTip.assign(1, 'V');   // key tip of Paste
+    AdvGlowButton5->KeyTip.assign(1, 'V');  // key tip of Paste
     AdvGlowButton6 = place(new TAdvGlowButton(this), AdvToolBarZoom, "AdvGlowButton6", nullptr, 6, ZoomIn, 56);
     AdvGlowButton7 = place(new TAdvGlowButton(this), AdvToolBarZoom, "AdvGlowButton7", nullptr, 7, ZoomOut, 56);
-    AdvGlowButton9 = place(new TAdvGlowButton(this), AdvToolBarImageEffects, "AdvGlowButton9", "Resize", 8, nullptr, 56);
+    AdvGlowButton9 = place(new TAdvGlowButton(this), AdvToolBarImageEffects, "AdvGlowButton9", "Resize", 8, nullptr,
+                           56);
     AdvGlowMenuButton3 = static_cast<TAdvGlowMenuButton*>(
         place(new TAdvGlowMenuButton(this), AdvToolBarImageEffects, "AdvGlowMenuButton3", "Rotate", 11, nullptr, 64));
     AdvGlowMenuButton3->DropDownMenu = AdvPopupMenuRotate;

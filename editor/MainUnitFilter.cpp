@@ -161,7 +161,9 @@ void TMainForm::FilterHostColorServices(TPSFilterHost* /*Sender*/, psapi::ColorS
 
 void TMainForm::BindFilterCommands()
 {
-    PSFilterHost->OnProgress = [this](TPSFilterHost* s, int32_t done, int32_t total) { FilterHostProgress(s, done, total); };
+    PSFilterHost->OnProgress = [this](TPSFilterHost* s, int32_t done, int32_t total) {
+        FilterHostProgress(s, done, total);
+    };
     PSFilterHost->OnTestAbort = [this](TPSFilterHost* s, bool& abort) { FilterHostTestAbort(s, abort); };
     PSFilterHost->OnColorServices = [this](TPSFilterHost* s, psapi::ColorServicesInfo& info) {
         FilterHostColorServices(s, info);

@@ -87,8 +87,8 @@ void ResizeChildImage(TMainForm& Form, TChildForm& Child, int Width, int Height)
     const TBitmap32& image = Child.ImgView->Bitmap();
     if (Width == image.Width() && Height == image.Height())
         return;
-    const std::string noMemory =
-        Format("There is not enough memory to resize this image to %d x %d pixels.", Width, Height);
+    const std::string noMemory = Format("There is not enough memory to resize this image to %d x %d pixels.", Width,
+                                        Height);
     if (!TMainForm::ResizeFitsInMemory(Width, Height, TMainForm::AvailableImageMemory())) {
         SayNoMemory(Form, noMemory);
         return;

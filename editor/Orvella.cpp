@@ -21,7 +21,7 @@ int WINAPI WinMain(HINSTANCE /*Instance*/, HINSTANCE /*Previous*/, LPSTR /*Comma
         Application->Initialize();
         Application->SetTitle(std::string(MakerName) + " " + ProductName);
         Application->CreateForm(MainForm);
-        Application->CreateForm(ProgressForm);   // hidden until a filter reports progress
+        Application->CreateForm(ProgressForm);  // hidden until a filter reports progress
         Screen->SetCursor(crHourGlass);
         {
             MainForm->DisableDEP();

@@ -172,7 +172,8 @@ void Magnifier(Painter& p)
 
 void Open(Painter& p)
 {
-    p.Shape(Polygon({{3, 7}, {12, 7}, {14, 10}, {27, 10}, {27, 26}, {3, 26}}), Vertical(Hex(0xD9A92E), Hex(0xB9861A), 7, 26));
+    p.Shape(Polygon({{3, 7}, {12, 7}, {14, 10}, {27, 10}, {27, 26}, {3, 26}}),
+            Vertical(Hex(0xD9A92E), Hex(0xB9861A), 7, 26));
     p.Shape(Polygon({{8, 14}, {31, 14}, {26, 27}, {3, 27}}), Vertical(Hex(0xFFE08A), Hex(0xF2BC3F), 14, 27));
     p.Shape(Line({8, 14}, {31, 14}, 1), Hex(0xFFF3C8));
 }
@@ -251,7 +252,7 @@ void Filters(Painter& p)
 void Help(Painter& p)
 {
     p.Shape(Circle(16, 16, 14), Vertical(Hex(0x6FA6E8), Hex(0x1F5BB0), 2, 30));
-    p.Shape(Arc(16, 12, 3.2f, 6.2f, 300, 180), Hex(0xFFFFFF));   // the hook of the question mark
+    p.Shape(Arc(16, 12, 3.2f, 6.2f, 300, 180), Hex(0xFFFFFF));  // the hook of the question mark
     p.Shape(Line({18.5f, 15.5f}, {16, 18.5f}, 3), Hex(0xFFFFFF));
     p.Shape(Line({16, 18.5f}, {16, 20}, 3), Hex(0xFFFFFF));
     p.Shape(Circle(16, 24.5f, 1.9f), Hex(0xFFFFFF));
@@ -309,8 +310,13 @@ UniqueBitmap OrbPicture(int Size)
             Vertical(Hex(0xFFFFFF, 0.55f), Hex(0xFFFFFF, 0.05f), c * 0.1f, c));
     // The product's initial: a broad V.
     const float s = Size / 45.0f;
-    p.Shape(Polygon({{12 * s, 13 * s}, {17.5f * s, 13 * s}, {22.5f * s, 27 * s}, {27.5f * s, 13 * s}, {33 * s, 13 * s},
-                     {25.5f * s, 33 * s}, {19.5f * s, 33 * s}}),
+    p.Shape(Polygon({{12 * s, 13 * s},
+                     {17.5f * s, 13 * s},
+                     {22.5f * s, 27 * s},
+                     {27.5f * s, 13 * s},
+                     {33 * s, 13 * s},
+                     {25.5f * s, 33 * s},
+                     {19.5f * s, 33 * s}}),
             Vertical(Hex(0xFFFFFF), Hex(0xD7E6FA), 13 * s, 33 * s));
 
     void* bits = nullptr;

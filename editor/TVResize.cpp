@@ -28,7 +28,10 @@ TLabel* RightAlignedLabel(TForm* Form, int Left, int Top, int Width, const char*
 // would not show.
 constexpr int SizeEditMargin = 1;
 
-[[nodiscard]] int LimitSide(int V) { return std::clamp(V, TTVResize::MinSide, TTVResize::MaxSide); }
+[[nodiscard]] int LimitSide(int V)
+{
+    return std::clamp(V, TTVResize::MinSide, TTVResize::MaxSide);
+}
 
 // Backspace and digits pass; everything else is swallowed.
 void DigitsOnly(char& Key)
@@ -100,7 +103,10 @@ TTVResize::TTVResize(TComponent* AOwner) : TForm(AOwner)
     Initialize(this);
 }
 
-void TTVResize::Initialize(TObject* Sender) { (void)Sender; }
+void TTVResize::Initialize(TObject* Sender)
+{
+    (void)Sender;
+}
 
 void TTVResize::ShowModalWithXY(int W, int H)
 {
@@ -141,7 +147,8 @@ int TTVResize::ScaleOther(int Changed, int OtherOpening, int ChangedOpening, int
     std::fesetround(FE_TONEAREST);
     const double rounded = std::nearbyint(static_cast<double>(product) / ChangedOpening);
     std::fesetround(saved);
-    return static_cast<int>(std::clamp<double>(rounded, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<double>(rounded, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 bool TTVResize::ParseSide(const std::string& Text, int& Value)
@@ -240,10 +247,22 @@ void TTVResize::ResizeHeightEditKeyPress(TObject* Sender, char& Key)
     DigitsOnly(Key);
 }
 
-void TTVResize::ResizeWidthEditExit(TObject* Sender) { (void)Sender; }
-void TTVResize::ResizeHeightEditExit(TObject* Sender) { (void)Sender; }
-void TTVResize::WidthUpDownClick(TObject* Sender) { (void)Sender; }
-void TTVResize::HeightUpDownClick(TObject* Sender) { (void)Sender; }
+void TTVResize::ResizeWidthEditExit(TObject* Sender)
+{
+    (void)Sender;
+}
+void TTVResize::ResizeHeightEditExit(TObject* Sender)
+{
+    (void)Sender;
+}
+void TTVResize::WidthUpDownClick(TObject* Sender)
+{
+    (void)Sender;
+}
+void TTVResize::HeightUpDownClick(TObject* Sender)
+{
+    (void)Sender;
+}
 
 void TTVResize::OKButtonClick(TObject* Sender)
 {
