@@ -72,16 +72,15 @@ double versionFromText(const std::string& versionText) {
     static constexpr struct {
         const char* text;
         double version;
-    } kNamedVersions[] = {{"X4", 14.0}, {"X5", 15.0}, {"X6", 16.0},
-                          {"X7", 17.0}, {"X8", 18.0}, {"X9", 19.0}};
+    } kNamedVersions[] = {{"X4", 14.0}, {"X5", 15.0}, {"X6", 16.0}, {"X7", 17.0}, {"X8", 18.0}, {"X9", 19.0}};
     for (const auto& named : kNamedVersions)
         if (versionText == named.text) return named.version;
     return leadingNumber(versionText);
 }
 
 PSPlugDirs GetGenericDirectoriesForVersion(const std::string& key, const std::string& valueName,
-                                           const std::string& hostName,
-                                           const std::string& versionText, bool view64) {
+                                           const std::string& hostName, const std::string& versionText,
+                                           bool view64) {
     return GetGenericDirectories(key, valueName, hostName, versionFromText(versionText), view64);
 }
 

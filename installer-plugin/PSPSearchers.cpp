@@ -58,8 +58,8 @@ PSPlugDirs GetPSPDirectories(bool single) {
         std::vector<char> buffer(kJascBufferSize, '\0');
         for (DWORD index = 0;; ++index) {
             DWORD size = static_cast<DWORD>(buffer.size());
-            if (RegEnumKeyExA(jasc.get(), index, buffer.data(), &size, nullptr, nullptr, nullptr,
-                              nullptr) != ERROR_SUCCESS)
+            if (RegEnumKeyExA(jasc.get(), index, buffer.data(), &size, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
                 break;
             const std::size_t length = size < buffer.size() ? size : buffer.size();
             if (!isJascVersionKey(buffer.data(), length)) continue;
@@ -92,11 +92,13 @@ PSPlugDirs GetModernPSPDirectories(const std::string& key, const std::string& ho
 }
 
 PSPlugDirs GetPSP8Directories() {
-    return GetModernPSPDirectories("HKCU\\Software\\JASC\\Paint Shop Pro 8\\FileLocations\\PlugIns", kPSPHost, 8.0);
+    return GetModernPSPDirectories("HKCU\\Software\\JASC\\Paint Shop Pro 8\\FileLocations\\PlugIns", kPSPHost,
+                                   8.0);
 }
 
 PSPlugDirs GetPSP9Directories() {
-    return GetModernPSPDirectories("HKCU\\Software\\JASC\\Paint Shop Pro 9\\FileLocations\\PlugIns", kPSPHost, 9.0);
+    return GetModernPSPDirectories("HKCU\\Software\\JASC\\Paint Shop Pro 9\\FileLocations\\PlugIns", kPSPHost,
+                                   9.0);
 }
 
 PSPlugDirs GetPSPStudioDirectories() {

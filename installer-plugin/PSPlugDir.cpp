@@ -18,13 +18,12 @@ constexpr const char* kPluginExtension = ".8bf";
 
 using VersionTable = std::array<const char*, 19>;
 
-constexpr VersionTable kPlainNames = {"1",  "2",  "3",  "4",  "5",  "6",  "7",
-                                      "8",  "9",  "10", "11", "12", "13", "14",
-                                      "15", "16", "17", "18", "19"};
-constexpr VersionTable kPhotoshopNames = {"1",   "2",   "3",   "4",   "5",   "6",   "7",
-                                          "CS",  "CS2", "CS3", "CS4", "CS5", "CS6", "CS7",
+constexpr VersionTable kPlainNames = {"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9", "10",
+                                      "11", "12", "13", "14", "15", "16", "17", "18", "19"};
+constexpr VersionTable kPhotoshopNames = {"1",   "2",   "3",    "4",    "5",   "6",   "7",
+                                          "CS",  "CS2", "CS3",  "CS4",  "CS5", "CS6", "CS7",
                                           "CS8", "CS9", "CS10", "CS11", "CS12"};
-constexpr VersionTable kPSPNames = {"1", "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9", "X",
+constexpr VersionTable kPSPNames = {"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9", "X",
                                     "XI", "X2", "X3", "X4", "X5", "X6", "X7", "X8", "X9"};
 
 // Row k (1..19) covers k <= v < k + 1; anything else, NaN included, has no name.

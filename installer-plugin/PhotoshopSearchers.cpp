@@ -14,15 +14,15 @@ constexpr double kFirst64BitVersion = 11.0;
 // version key itself (multiple mode only); when `withPluginPathKey` is set,
 // the default value of the version's "PluginPath" sub-key is read as well.
 // Every entry found goes in front of those found before it.
-void walkVersions(PSPlugDirs& result, const std::string& root, const char* valueName,
-                  bool withPluginPathKey, const std::string& hostName, bool single, bool view64,
-                  bool skipBelow64BitVersions) {
+void walkVersions(PSPlugDirs& result, const std::string& root, const char* valueName, bool withPluginPathKey,
+                  const std::string& hostName, bool single, bool view64, bool skipBelow64BitVersions) {
     const std::vector<std::string> versions = getRegSubKeys(root, view64);
     for (const std::string& version : versions) {
         const std::string key = root + "\\" + version;
         if (skipBelow64BitVersions && leadingNumber(version) < kFirst64BitVersion) continue;
         if (!single)
-            prependEntries(result, GetGenericDirectoriesForVersion(key, valueName, hostName, version, view64));
+            prependEntries(result,
+                           GetGenericDirectoriesForVersion(key, valueName, hostName, version, view64));
         if (withPluginPathKey)
             prependEntries(result, GetGenericDirectoriesForVersion(key + "\\" + kPluginPath, "", hostName,
                                                                    version, view64));

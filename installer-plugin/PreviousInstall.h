@@ -9,8 +9,7 @@
 // view) exists, tells the user in a box owned by `owner` that setup switches
 // to update mode and gives the value's text; otherwise gives "" silently.
 [[nodiscard]] std::string DetectPreviousInstall(HWND owner, const std::string& keyPath,
-                                                const std::string& valueName,
-                                                const std::string& productName);
+                                                const std::string& valueName, const std::string& productName);
 
 // The box's caption and text for a product name.
 [[nodiscard]] std::string previousInstallCaption(const std::string& productName);

@@ -85,8 +85,8 @@ std::vector<std::string> getRegSubKeys(const std::string& path, bool view64) {
         std::vector<char> name(kRegNameBufferSize, '\0');
         for (DWORD index = 0;; ++index) {
             DWORD size = static_cast<DWORD>(name.size());
-            if (RegEnumKeyExA(key.get(), index, name.data(), &size, nullptr, nullptr, nullptr,
-                              nullptr) != ERROR_SUCCESS)
+            if (RegEnumKeyExA(key.get(), index, name.data(), &size, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
                 break;
             const std::string subKey(name.data(), size < name.size() ? size : name.size());
             win32::RegKey probe;

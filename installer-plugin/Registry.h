@@ -37,8 +37,7 @@ inline std::string registryDataText(const char* buffer, std::size_t size, std::s
 [[nodiscard]] bool regKeyExists(const std::string& path, bool view64 = false);
 
 // An empty value name stands for the key's default value.
-[[nodiscard]] bool regValueExists(const std::string& path, const std::string& valueName,
-                                  bool view64 = false);
+[[nodiscard]] bool regValueExists(const std::string& path, const std::string& valueName, bool view64 = false);
 
 [[nodiscard]] std::string getRegValue(const std::string& path, const std::string& valueName,
                                       bool view64 = false);

@@ -42,8 +42,8 @@ const SearchStep kStepsAll[] = {
 class WaitDialog {
 public:
     WaitDialog(HINSTANCE module, HWND owner)
-        : window_(CreateDialogParamA(module, MAKEINTRESOURCEA(kWaitDialogTemplateId), owner,
-                                     WaitDialogProc, 0)) {
+        : window_(
+              CreateDialogParamA(module, MAKEINTRESOURCEA(kWaitDialogTemplateId), owner, WaitDialogProc, 0)) {
         if (window_ != nullptr) {
             ShowWindow(window_, SW_SHOW);
             UpdateWindow(window_);

@@ -22,8 +22,7 @@ void prependEntries(PSPlugDirs& list, PSPlugDirs front);
 // At most one entry, from one registry value naming a plug-in folder.
 // Guards itself ("C++ Exception: GetGenericDirectories").
 [[nodiscard]] PSPlugDirs GetGenericDirectories(const std::string& key, const std::string& valueName,
-                                               const std::string& hostName, double version,
-                                               bool view64);
+                                               const std::string& hostName, double version, bool view64);
 
 // The decimal number at the start of a text, read like atof (leading blanks,
 // sign, fraction, exponent); 0 when the text does not begin with a number.
@@ -34,11 +33,9 @@ void prependEntries(PSPlugDirs& list, PSPlugDirs front);
 // "X4" .. "X9" give 14 .. 19.
 [[nodiscard]] double versionFromText(const std::string& versionText);
 
-[[nodiscard]] PSPlugDirs GetGenericDirectoriesForVersion(const std::string& key,
-                                                         const std::string& valueName,
+[[nodiscard]] PSPlugDirs GetGenericDirectoriesForVersion(const std::string& key, const std::string& valueName,
                                                          const std::string& hostName,
-                                                         const std::string& versionText,
-                                                         bool view64);
+                                                         const std::string& versionText, bool view64);
 
 [[nodiscard]] PSPlugDirs GetSerifDirectories();
 [[nodiscard]] PSPlugDirs GetUltimateDirectories();
