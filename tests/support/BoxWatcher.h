@@ -87,5 +87,5 @@ void EnterFileName(HWND Dialog, const std::string& Name);
 [[nodiscard]] testing::AssertionResult OneBox(const std::vector<TShownBox>& Boxes, const std::string& Caption,
                                               const std::string& Text);
 // Exactly one box was shown, with this caption, and Part is somewhere in its texts.
-[[nodiscard]] testing::AssertionResult OneBoxContaining(const std::vector<TShownBox>& Boxes,
-                                                        const std::string& Caption, const std::string& Part);
+[[nodiscard]] testing::AssertionResult OneBoxContaining(const std::vector<TShownBox>& Boxes, const std::string& Caption,
+                                                        const std::string& Part);

@@ -13,8 +13,8 @@ TBitmap32 GradientImage(int Width, int Height, bool WithAlpha, unsigned Seed)
             const int noise = static_cast<int>(rng() % 5);
             const auto r = static_cast<uint8_t>((x * 255) / std::max(1, Width - 1));
             const auto g = static_cast<uint8_t>((y * 255) / std::max(1, Height - 1));
-            const auto bl =
-                static_cast<uint8_t>(std::min(255, ((x + y) * 127) / std::max(1, Width + Height - 2) + 64 + noise));
+            const auto bl = static_cast<uint8_t>(
+                std::min(255, ((x + y) * 127) / std::max(1, Width + Height - 2) + 64 + noise));
             const auto a = WithAlpha ? static_cast<uint8_t>((x * 7 + y * 3) % 256) : uint8_t(255);
             b.SetPixel(x, y, Color32(r, g, bl, a));
         }
