@@ -195,11 +195,13 @@ TEST_F(ImgViewTest, CursorShowsOverTheClientArea)
 {
     View.SetCursor(crSizeAll);
     EXPECT_EQ(View.Cursor(), crSizeAll);
-    SendMessageA(View.Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(View.Handle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    SendMessageA(View.Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(View.Handle()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_SIZEALL));
     HCURSOR custom = LoadCursorA(nullptr, IDC_CROSS);
     View.SetCursor(1, custom);
-    SendMessageA(View.Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(View.Handle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    SendMessageA(View.Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(View.Handle()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(GetCursor(), custom);
 }
 

@@ -60,27 +60,27 @@ const auto Draft = std::make_shared<TDraftResampler>();
 
 INSTANTIATE_TEST_SUITE_P(
     Resamplers, StretchTest,
-    testing::Values(
-        TStretchCase{"nearest_same_size", Nearest, {1, 2, 3}, 3, {1, 2, 3}},
-        TStretchCase{"linear_same_size", Linear, {1, 200, 3}, 3, {1, 200, 3}},
-        TStretchCase{"draft_same_size", Draft, {1, 200, 3}, 3, {1, 200, 3}},
-        TStretchCase{"nearest_double", Nearest, {10, 20}, 4, {10, 10, 20, 20}},
-        TStretchCase{"nearest_half_takes_centres", Nearest, {10, 20, 30, 40}, 2, {20, 40}},
-        TStretchCase{"nearest_third", Nearest, {1, 2, 3, 4, 5, 6}, 2, {2, 5}},
-        // Pixel centres of 4 outputs fall at -0.25, 0.25, 0.75, 1.25 source pixels.
-        TStretchCase{"linear_double", Linear, {0, 100}, 4, {0, 25, 75, 100}},
-        TStretchCase{"linear_constant_any_scale", Linear, {77, 77, 77, 77, 77, 77, 77}, 3, {77, 77, 77}},
-        TStretchCase{"linear_half_averages", Linear, {0, 100, 200, 100}, 2, {63, 138}},
-        TStretchCase{"draft_half_boxes", Draft, {0, 100, 200, 50}, 2, {50, 125}},
-        TStretchCase{"draft_third_boxes", Draft, {3, 6, 9, 30, 60, 90}, 2, {6, 60}},
-        TStretchCase{"draft_enlarges_like_linear", Draft, {0, 100}, 4, {0, 25, 75, 100}}),
+    testing::Values(TStretchCase{"nearest_same_size", Nearest, {1, 2, 3}, 3, {1, 2, 3}},
+                    TStretchCase{"linear_same_size", Linear, {1, 200, 3}, 3, {1, 200, 3}},
+                    TStretchCase{"draft_same_size", Draft, {1, 200, 3}, 3, {1, 200, 3}},
+                    TStretchCase{"nearest_double", Nearest, {10, 20}, 4, {10, 10, 20, 20}},
+                    TStretchCase{"nearest_half_takes_centres", Nearest, {10, 20, 30, 40}, 2, {20, 40}},
+                    TStretchCase{"nearest_third", Nearest, {1, 2, 3, 4, 5, 6}, 2, {2, 5}},
+                    // Pixel centres of 4 outputs fall at -0.25, 0.25, 0.75, 1.25 source pixels.
+                    TStretchCase{"linear_double", Linear, {0, 100}, 4, {0, 25, 75, 100}},
+                    TStretchCase{"linear_constant_any_scale", Linear, {77, 77, 77, 77, 77, 77, 77}, 3, {77, 77, 77}},
+                    TStretchCase{"linear_half_averages", Linear, {0, 100, 200, 100}, 2, {63, 138}},
+                    TStretchCase{"draft_half_boxes", Draft, {0, 100, 200, 50}, 2, {50, 125}},
+                    TStretchCase{"draft_third_boxes", Draft, {3, 6, 9, 30, 60, 90}, 2, {6, 60}},
+                    TStretchCase{"draft_enlarges_like_linear", Draft, {0, 100}, 4, {0, 25, 75, 100}}),
     [](const testing::TestParamInfo<TStretchCase>& info) { return std::string(info.param.Name); });
 
 TEST(ResamplerTest, WritesOnlyInsideTheClipAndTheTarget)
 {
     const TBitmap32 src = Row({10, 20, 30, 40});
-    for (const TCustomResampler* r : {static_cast<TCustomResampler*>(Nearest.get()), static_cast<TCustomResampler*>(Linear.get()),
-                                      static_cast<TCustomResampler*>(Draft.get())}) {
+    for (const TCustomResampler* r :
+         {static_cast<TCustomResampler*>(Nearest.get()), static_cast<TCustomResampler*>(Linear.get()),
+          static_cast<TCustomResampler*>(Draft.get())}) {
         TBitmap32 dst(6, 3);
         dst.Clear(0xDEADBEEF);
         // The image drawn 3x larger, starting off the left edge; only column 2 of row 1 may change.
@@ -108,8 +108,9 @@ TEST(ResamplerTest, ClipOutsideTheTargetDrawsNothing)
 
 TEST(ResamplerTest, ClonesKeepTheirClass)
 {
-    for (const TCustomResampler* r : {static_cast<TCustomResampler*>(Nearest.get()), static_cast<TCustomResampler*>(Linear.get()),
-                                      static_cast<TCustomResampler*>(Draft.get())})
+    for (const TCustomResampler* r :
+         {static_cast<TCustomResampler*>(Nearest.get()), static_cast<TCustomResampler*>(Linear.get()),
+          static_cast<TCustomResampler*>(Draft.get())})
         EXPECT_STREQ(r->Clone()->ClassName(), r->ClassName());
     EXPECT_STREQ(Draft->ClassName(), "TDraftResampler");
     EXPECT_NE(dynamic_cast<const TLinearResampler*>(Draft.get()), nullptr);

@@ -27,7 +27,10 @@ TBitmap32 Decode(const std::vector<uint8_t>& file)
     return b;
 }
 
-std::vector<TColor32> Row(const TBitmap32& b, int y) { return {b.ScanLine(y), b.ScanLine(y) + b.Width()}; }
+std::vector<TColor32> Row(const TBitmap32& b, int y)
+{
+    return {b.ScanLine(y), b.ScanLine(y) + b.Width()};
+}
 
 // The same 5 x 4 picture in both encodings, using every escape: runs, a padded literal, an end of
 // line before the row is full, a delta, a run longer than the rest of its row, and an end of bitmap
@@ -47,19 +50,17 @@ const std::vector<TColor32> ExpectedRows[4] = {
 };
 
 const TEscapeCase EscapeCases[] = {
-    {"rle8", 8, Rle8,
-     {2, 1, 0, 3, 2, 3, 0, 0,  // run, literal of three padded to four bytes
-      0, 0,                    // end of line
-      3, 2, 0, 0,              // short row
-      1, 3, 0, 2, 2, 1,        // white, then two right and one up
-      1, 1, 1, 2, 7, 1,        // green, blue, then a run past the row's end
-      0, 1}},
-    {"rle4", 4, Rle4,
-     {0, 5, 0x11, 0x23, 0x00, 0,  // literal of five nibbles, three bytes padded to four
-      0, 0,                       // end of line
-      3, 0x22, 0, 0,              // short row
-      1, 0x33, 0, 2, 2, 1,        // white, then two right and one up
-      9, 0x12, 0, 1}},            // alternating green and blue past the row's end, end of bitmap
+    {"rle8", 8, Rle8, {2, 1, 0, 3, 2, 3, 0, 0,  // run, literal of three padded to four bytes
+                       0, 0,                    // end of line
+                       3, 2, 0, 0,              // short row
+                       1, 3, 0, 2, 2, 1,        // white, then two right and one up
+                       1, 1, 1, 2, 7, 1,        // green, blue, then a run past the row's end
+                       0, 1}},
+    {"rle4", 4, Rle4, {0, 5,    0x11, 0x23, 0x00, 0,  // literal of five nibbles, three bytes padded to four
+                       0, 0,                          // end of line
+                       3, 0x22, 0,    0,              // short row
+                       1, 0x33, 0,    2,    2,    1,  // white, then two right and one up
+                       9, 0x12, 0,    1}},            // alternating green and blue past the row's end, end of bitmap
 };
 
 class RleEscapeTest : public testing::TestWithParam<TEscapeCase> {};

@@ -41,8 +41,14 @@ public:
         return false;
 #endif
     }
-    static void Reset() { FLargest = 0; }
-    static size_t Get() { return FLargest; }
+    static void Reset()
+    {
+        FLargest = 0;
+    }
+    static size_t Get()
+    {
+        return FLargest;
+    }
 
 private:
     static void OnMalloc(const volatile void*, size_t size)
@@ -63,7 +69,10 @@ void Put32(TBytes& out, uint32_t v)
 
 // ---- PNG files put together chunk by chunk ----
 
-TBytes PngSignature() { return {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}; }
+TBytes PngSignature()
+{
+    return {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+}
 
 // A chunk with its CRC; declaredLength, when given, replaces the true length in the length field.
 void PngChunk(TBytes& out, const char* type, const TBytes& data, int64_t declaredLength = -1)
@@ -138,8 +147,14 @@ struct THostileCase {
     size_t AllocationLimit;
 };
 
-std::string CaseName(const testing::TestParamInfo<THostileCase>& info) { return info.param.Name; }
-void PrintTo(const THostileCase& c, std::ostream* os) { *os << c.Name; }
+std::string CaseName(const testing::TestParamInfo<THostileCase>& info)
+{
+    return info.param.Name;
+}
+void PrintTo(const THostileCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 class HostilePngTest : public testing::TestWithParam<THostileCase> {};
 
@@ -163,19 +178,53 @@ constexpr size_t OneMegabyte = size_t(1) << 20;
 
 const THostileCase PngCases[] = {
     // Ancillary chunks whose length field claims 2 GB in a file of a few dozen bytes.
-    {"HugeText", [] { return PngWithChunk("tEXt", {'a', 0, 'b'}, TwoGigabytes); }, "damaged", OneMegabyte},
-    {"HugeCompressedText", [] { return PngWithChunk("zTXt", {'a', 0, 0, 0x78}, TwoGigabytes); }, "damaged",
-     OneMegabyte},
-    {"HugeInternationalText", [] { return PngWithChunk("iTXt", {'a', 0, 0, 0, 0, 0}, TwoGigabytes); }, "damaged",
-     OneMegabyte},
-    {"HugeColourProfile", [] { return PngWithChunk("iCCP", {'a', 0, 0}, TwoGigabytes); }, "damaged", OneMegabyte},
-    {"HugePalette", [] { return PngWithChunk("sPLT", {'a', 0, 8}, TwoGigabytes); }, "damaged", OneMegabyte},
-    {"HugeCalibration", [] { return PngWithChunk("pCAL", {'a', 0}, TwoGigabytes); }, "damaged", OneMegabyte},
-    {"HugeScale", [] { return PngWithChunk("sCAL", {1, '1', 0, '1'}, TwoGigabytes); }, "damaged", OneMegabyte},
+    {"HugeText",
+     [] {
+         return PngWithChunk("tEXt", {'a', 0, 'b'}, TwoGigabytes);
+     },
+     "damaged", OneMegabyte},
+    {"HugeCompressedText",
+     [] {
+         return PngWithChunk("zTXt", {'a', 0, 0, 0x78}, TwoGigabytes);
+     },
+     "damaged", OneMegabyte},
+    {"HugeInternationalText",
+     [] {
+         return PngWithChunk("iTXt", {'a', 0, 0, 0, 0, 0}, TwoGigabytes);
+     },
+     "damaged", OneMegabyte},
+    {"HugeColourProfile",
+     [] {
+         return PngWithChunk("iCCP", {'a', 0, 0}, TwoGigabytes);
+     },
+     "damaged", OneMegabyte},
+    {"HugePalette",
+     [] {
+         return PngWithChunk("sPLT", {'a', 0, 8}, TwoGigabytes);
+     },
+     "damaged", OneMegabyte},
+    {"HugeCalibration",
+     [] {
+         return PngWithChunk("pCAL", {'a', 0}, TwoGigabytes);
+     },
+     "damaged", OneMegabyte},
+    {"HugeScale",
+     [] {
+         return PngWithChunk("sCAL", {1, '1', 0, '1'}, TwoGigabytes);
+     },
+     "damaged", OneMegabyte},
     {"HugePrivateChunk", [] { return PngWithChunk("prIv", {1}, TwoGigabytes); }, "damaged", OneMegabyte},
     // The chunks the loader skips still leave a good file readable.
-    {"TextIsSkipped", [] { return PngWithChunk("tEXt", {'a', 0, 'b'}); }, nullptr, OneMegabyte},
-    {"ProfileIsSkipped", [] { return PngWithChunk("iCCP", {'a', 0, 0, 0x78, 0x9C, 3, 0}); }, nullptr, OneMegabyte},
+    {"TextIsSkipped",
+     [] {
+         return PngWithChunk("tEXt", {'a', 0, 'b'});
+     },
+     nullptr, OneMegabyte},
+    {"ProfileIsSkipped",
+     [] {
+         return PngWithChunk("iCCP", {'a', 0, 0, 0x78, 0x9C, 3, 0});
+     },
+     nullptr, OneMegabyte},
     // 16384 x 16384 declared in 69 bytes: a gigabyte of pixels that no IDAT of that size can fill.
     {"SizeBeyondTheData",
      [] {
@@ -274,8 +323,7 @@ TEST_P(HostileJpegTest, EndsInANamedErrorWithBoundedMemory)
 }
 
 const THostileCase JpegCases[] = {
-    {"ValidProgressionOfManyScans", [] { return LibJpeg(16, 16, ManyScans()); }, "more than 100 scans",
-     OneMegabyte},
+    {"ValidProgressionOfManyScans", [] { return LibJpeg(16, 16, ManyScans()); }, "more than 100 scans", OneMegabyte},
     // A progressive file followed by hundreds of scan headers with no data behind them.
     {"ScanHeadersWithoutData",
      [] {
@@ -315,9 +363,8 @@ const THostileCase JpegCases[] = {
     {"FlatLargeImageLoads", [] { return LibJpeg(2048, 2048, {}, true); }, nullptr, 32 * OneMegabyte},
     {"FlatLargeProgressiveImageLoads",
      [] {
-         const std::vector<jpeg_scan_info> scans = {{1, {0}, 0, 0, 0, 1},  {1, {0}, 1, 5, 0, 2},
-                                                    {1, {0}, 6, 63, 0, 2}, {1, {0}, 1, 63, 2, 1},
-                                                    {1, {0}, 0, 0, 1, 0},  {1, {0}, 1, 63, 1, 0}};
+         const std::vector<jpeg_scan_info> scans = {{1, {0}, 0, 0, 0, 1},  {1, {0}, 1, 5, 0, 2}, {1, {0}, 6, 63, 0, 2},
+                                                    {1, {0}, 1, 63, 2, 1}, {1, {0}, 0, 0, 1, 0}, {1, {0}, 1, 63, 1, 0}};
          return LibJpeg(2048, 2048, scans, true);
      },
      nullptr, 32 * OneMegabyte},
@@ -361,10 +408,21 @@ TBytes Jpeg2000(const std::function<void(TCodeStream&)>& set, bool jp2 = false)
 
 const THostileCase BmpJpeg2000Cases[] = {
     // 16000 x 16000 run-length pixels in two bytes of data.
-    {"RleSizeBeyondTheData", [] { return RleBitmap(16000, 16000, 8, 1, {0, 1}); }, "more pixels", OneMegabyte},
-    {"RleEndsEarly", [] { return RleBitmap(3, 2, 8, 1, {0, 3, 1, 2}); }, "truncated", OneMegabyte},
-    {"RleImageLoads", [] { return RleBitmap(3, 2, 4, 2, {3, 0x12, 0, 0, 0, 2, 1, 1, 2, 0x33, 0, 1}); }, nullptr,
-     OneMegabyte},
+    {"RleSizeBeyondTheData",
+     [] {
+         return RleBitmap(16000, 16000, 8, 1, {0, 1});
+     },
+     "more pixels", OneMegabyte},
+    {"RleEndsEarly",
+     [] {
+         return RleBitmap(3, 2, 8, 1, {0, 3, 1, 2});
+     },
+     "truncated", OneMegabyte},
+    {"RleImageLoads",
+     [] {
+         return RleBitmap(3, 2, 4, 2, {3, 0x12, 0, 0, 0, 2, 1, 1, 2, 0x33, 0, 1});
+     },
+     nullptr, OneMegabyte},
     // JPEG 2000 headers the decoder would set memory aside for while it reads them.
     {"OnePixelTiles",
      [] {

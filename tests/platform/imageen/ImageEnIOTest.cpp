@@ -16,7 +16,10 @@ struct TFormatCase {
     bool Lossless;
 };
 
-std::string CaseName(const testing::TestParamInfo<TFormatCase>& info) { return info.param.Extension; }
+std::string CaseName(const testing::TestParamInfo<TFormatCase>& info)
+{
+    return info.param.Extension;
+}
 
 const TFormatCase FormatCases[] = {{"bmp", true}, {"png", true}, {"jpg", false}, {"jp2", true}, {"j2k", true}};
 
@@ -48,7 +51,10 @@ int DeclaredComponents(const std::string& ext, const std::vector<uint8_t>& f)
 
 class ImageFormatTest : public testing::TestWithParam<TFormatCase> {
 protected:
-    std::string Name(const char* stem = "image") const { return Folder / (std::string(stem) + "." + GetParam().Extension); }
+    std::string Name(const char* stem = "image") const
+    {
+        return Folder / (std::string(stem) + "." + GetParam().Extension);
+    }
 
     // Saves a pattern image with this case's format and gives its file name.
     std::string SavePattern(const TBitmap32& image, const char* stem = "image")
@@ -207,8 +213,8 @@ void WritePng(const std::string& name, int w, int h, bool palette, bool interlac
     png_infop info = png_create_info_struct(png);
     png_init_io(png, f);
     png_set_IHDR(png, info, w, h, 8, palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGBA,
-                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_color colours[2] = {{255, 0, 0}, {0, 0, 255}};
     png_byte alphas[1] = {0};  // entry 0 fully transparent
     if (palette) {
@@ -302,8 +308,8 @@ TEST_F(ImageEnIOTest, ReadsTheCommonWindowsBitmapLayouts)
          Color32(255, 0, 0)},
         {"16-bit 5-5-5", BmpFile(2, 1, 16, 0, {}, {0x00, 0x7C, 0x1F, 0x00}), Color32(255, 0, 0), Color32(0, 0, 255)},
         // Masks red 0x00FF0000, green 0x0000FF00, blue 0x000000FF; the unused byte holds junk.
-        {"32-bit bit fields", BmpFile(2, 1, 32, 3, {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0},
-                                      {0, 0, 0xFF, 9, 0xFF, 0, 0, 0}),
+        {"32-bit bit fields",
+         BmpFile(2, 1, 32, 3, {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0}, {0, 0, 0xFF, 9, 0xFF, 0, 0, 0}),
          Color32(255, 0, 0), Color32(0, 0, 255)},
     };
     for (const TCase& c : cases) {
@@ -324,8 +330,9 @@ TEST_F(ImageEnIOTest, HeadersClaimingTooMuchAreNamedErrors)
 {
     // A grey JPEG frame of 65500 x 65500 pixels (the format's largest) followed by a scan header.
     auto jpegFrame = [](uint8_t frameMarker) {
-        return std::vector<uint8_t>{0xFF, 0xD8, 0xFF, frameMarker, 0, 11, 8, 0xFF, 0xDC, 0xFF, 0xDC, 1, 1, 0x11, 0,
-                                    0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 0, 0, 0x12, 0x34, 0xFF, 0xD9};
+        return std::vector<uint8_t>{0xFF, 0xD8, 0xFF, frameMarker, 0, 11,   8,    0xFF, 0xDC, 0xFF,
+                                    0xDC, 1,    1,    0x11,        0, 0xFF, 0xDA, 0,    8,    1,
+                                    1,    0x00, 0,    0,           0, 0x12, 0x34, 0xFF, 0xD9};
     };
     std::vector<uint8_t> hugeInfoHeader = BmpFile(1, 1, 24, 0, {}, {0, 0, 0, 0});
     hugeInfoHeader[14] = 0xF5;  // info header size 0xFFFFFFF5
@@ -341,9 +348,10 @@ TEST_F(ImageEnIOTest, HeadersClaimingTooMuchAreNamedErrors)
         {"huge.jpg", jpegFrame(0xC0), "too large"},  // baseline
         {"huge-progressive.jpg", jpegFrame(0xC2), "too large"},
         {"huge-header.bmp", hugeInfoHeader, "header"},
-        {"huge.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0xFF, 0xFF,
-                      0, 0, 0xFF, 0xFF, 8, 2, 0, 0, 0, 0x39, 0x67, 0x4E, 0x07, 0, 0, 0, 0, 'I', 'D', 'A', 'T',
-                      0x35, 0xAF, 0x06, 0x1E},
+        {"huge.png",
+         {0x89, 'P',  'N',  'G',  0x0D, 0x0A, 0x1A, 0x0A, 0,    0,   0,   13,   'I',  'H',  'D',
+          'R',  0,    0,    0xFF, 0xFF, 0,    0,    0xFF, 0xFF, 8,   2,   0,    0,    0,    0x39,
+          0x67, 0x4E, 0x07, 0,    0,    0,    0,    'I',  'D',  'A', 'T', 0x35, 0xAF, 0x06, 0x1E},
          "too large"},
     };
     for (const TCase& c : cases) {

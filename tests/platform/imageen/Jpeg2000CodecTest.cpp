@@ -213,10 +213,10 @@ TEST(Jpeg2000HeaderTest, ExtraComponentsAreLeftAsideWithoutChangingTheColours)
         int Tolerance;  // -1: refused
     };
     const TCase cases[] = {
-        {7, true, true, 0},     // decoded whole: the transform can only be undone on all of them
+        {7, true, true, 0},  // decoded whole: the transform can only be undone on all of them
         {7, false, true, 3},
-        {12, true, false, 0},   // only the first four decoded
-        {12, true, true, -1},   // too many to decode whole
+        {12, true, false, 0},  // only the first four decoded
+        {12, true, true, -1},  // too many to decode whole
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Comps << " components, reversible " << c.Reversible << ", transform "

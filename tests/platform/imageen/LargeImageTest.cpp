@@ -24,7 +24,10 @@ const TLargeCase LargeCases[] = {
     {"jp2", true},
 };
 
-std::string CaseName(const testing::TestParamInfo<TLargeCase>& info) { return info.param.Extension; }
+std::string CaseName(const testing::TestParamInfo<TLargeCase>& info)
+{
+    return info.param.Extension;
+}
 
 // Smooth and cheap to make: gradients that every codec compresses well, so the run stays short.
 TColor32 LargePixel(int x, int y)
@@ -85,11 +88,7 @@ TEST(ImageSideLimitTest, WritersTakeWhatTheirFormatAllows)
         bool Saves;
     };
     const TCase cases[] = {
-        {"png", 65535, true},
-        {"jpg", 65500, true},
-        {"jpg", 65501, false},
-        {"bmp", 65535, true},
-        {"jp2", 65535, true},
+        {"png", 65535, true}, {"jpg", 65500, true}, {"jpg", 65501, false}, {"bmp", 65535, true}, {"jp2", 65535, true},
     };
     TTempFolder folder;
     for (const TCase& c : cases) {

@@ -175,7 +175,7 @@ TEST_F(RibbonTest, AltShowsABadgeOverEachButtonWithAKeyTipAndItsLetterRunsItOnce
     PressAndReleaseAlt();
     ASSERT_TRUE(Pager->KeyTips().Showing());
     const std::vector<TAdvKeyTipBadge*> badges = Badges();
-    ASSERT_EQ(badges.size(), 2u);   // Copy and Rotate have no key tip
+    ASSERT_EQ(badges.size(), 2u);  // Copy and Rotate have no key tip
     EXPECT_EQ(badges[0]->Button(), Paste);
     EXPECT_EQ(badges[1]->Button(), Resize);
     for (TAdvKeyTipBadge* badge : badges) {
@@ -191,7 +191,7 @@ TEST_F(RibbonTest, AltShowsABadgeOverEachButtonWithAKeyTipAndItsLetterRunsItOnce
         EXPECT_LT(k.top, b.bottom);
         EXPECT_GT(k.bottom, b.bottom);
     }
-    EXPECT_EQ(GetActiveWindow(), Form->Handle());   // the badges take no activation
+    EXPECT_EQ(GetActiveWindow(), Form->Handle());  // the badges take no activation
     EXPECT_EQ(GetFocus(), Pager->Handle());
 
     TypeLetter('v');
@@ -252,37 +252,36 @@ TEST_P(KeyTipDismissTest, HidesTheBadgesAndRunsNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, KeyTipDismissTest,
-    ::testing::Values(
-        DismissCase{"Escape",
-                    [](RibbonTest&) {
-                        PostMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-                        DrainMessages();
-                    },
-                    true},
-        DismissCase{"AltAgain", [](RibbonTest&) { PressAndReleaseAlt(); }, true},
-        DismissCase{"ClickInTheWorkArea",
-                    [](RibbonTest& t) {
-                        PostMessageA(t.Work->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 30));
-                        PostMessageA(t.Work->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(30, 30));
-                        DrainMessages();
-                    },
-                    true},
-        DismissCase{"ClickOnTheTabRow",
-                    [](RibbonTest& t) {
-                        SendMessageA(t.Pager->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 35));
-                        SendMessageA(t.Pager->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(300, 35));
-                        DrainMessages();
-                    },
-                    true},
-        DismissCase{"FocusLeavesTheWindow",
-                    [](RibbonTest&) {
-                        TForm other(nullptr);
-                        other.SetBounds(500, 500, 200, 100);
-                        other.Show();
-                        SetActiveWindow(other.Handle());
-                        DrainMessages();
-                    },
-                    false}),
+    ::testing::Values(DismissCase{"Escape",
+                                  [](RibbonTest&) {
+                                      PostMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+                                      DrainMessages();
+                                  },
+                                  true},
+                      DismissCase{"AltAgain", [](RibbonTest&) { PressAndReleaseAlt(); }, true},
+                      DismissCase{"ClickInTheWorkArea",
+                                  [](RibbonTest& t) {
+                                      PostMessageA(t.Work->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 30));
+                                      PostMessageA(t.Work->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(30, 30));
+                                      DrainMessages();
+                                  },
+                                  true},
+                      DismissCase{"ClickOnTheTabRow",
+                                  [](RibbonTest& t) {
+                                      SendMessageA(t.Pager->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 35));
+                                      SendMessageA(t.Pager->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(300, 35));
+                                      DrainMessages();
+                                  },
+                                  true},
+                      DismissCase{"FocusLeavesTheWindow",
+                                  [](RibbonTest&) {
+                                      TForm other(nullptr);
+                                      other.SetBounds(500, 500, 200, 100);
+                                      other.Show();
+                                      SetActiveWindow(other.Handle());
+                                      DrainMessages();
+                                  },
+                                  false}),
     [](const ::testing::TestParamInfo<DismissCase>& i) { return std::string(i.param.Label); });
 
 TEST_F(RibbonTest, AClickOnAButtonHidesTheBadgesAndRunsThatButtonOnly)
@@ -307,7 +306,7 @@ TEST_F(RibbonTest, ACollapsedRibbonOrOneWithoutKeyTipsLeavesAltToTheSystem)
     EXPECT_FALSE(Pager->KeyTips().Show());
     Paste->KeyTip = "V";
     ASSERT_TRUE(Pager->KeyTips().Show());
-    Pager->Collapse();   // collapsing hides them
+    Pager->Collapse();  // collapsing hides them
     EXPECT_FALSE(Pager->KeyTips().Showing());
     EXPECT_EQ(GetFocus(), Work->Handle());
 }
@@ -408,32 +407,32 @@ TEST_P(DoubleClickDockTest, DocksTheBarAtItsPlace)
     EXPECT_TRUE(IsWindowVisible(Loose->FloatingForm()->Handle()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Captions, DoubleClickDockTest,
-    ::testing::Values(DockCase{"CaptionBand",
-                               [](RibbonTest& t) {
-                                   HWND bar = t.Loose->Handle();
-                                   const LPARAM at = ClientPoint(bar, RibbonTest::CaptionPoint(t.Loose));
-                                   PostMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, at);
-                                   PostMessageA(bar, WM_LBUTTONUP, 0, at);
-                                   PostMessageA(bar, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
-                                   PostMessageA(bar, WM_LBUTTONUP, 0, at);
-                                   DrainMessages();
-                               }},
-                      DockCase{"WindowCaption",
-                               [](RibbonTest& t) {
-                                   HWND wnd = t.Loose->FloatingForm()->Handle();
-                                   RECT r;
-                                   GetWindowRect(wnd, &r);
-                                   const LPARAM at = MAKELPARAM(r.left + 20, r.top + 5);
-                                   ASSERT_EQ(SendMessageA(wnd, WM_NCHITTEST, 0, at), HTCAPTION);
-                                   PostMessageA(wnd, WM_NCLBUTTONDOWN, HTCAPTION, at);
-                                   PostMessageA(wnd, WM_NCLBUTTONDBLCLK, HTCAPTION, at);
-                                   DrainMessages();
-                                   ReleaseCapture();
-                                   DrainMessages();
-                               }}),
-    [](const ::testing::TestParamInfo<DockCase>& i) { return std::string(i.param.Label); });
+INSTANTIATE_TEST_SUITE_P(Captions, DoubleClickDockTest,
+                         ::testing::Values(DockCase{"CaptionBand",
+                                                    [](RibbonTest& t) {
+                                                        HWND bar = t.Loose->Handle();
+                                                        const LPARAM at = ClientPoint(
+                                                            bar, RibbonTest::CaptionPoint(t.Loose));
+                                                        PostMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, at);
+                                                        PostMessageA(bar, WM_LBUTTONUP, 0, at);
+                                                        PostMessageA(bar, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+                                                        PostMessageA(bar, WM_LBUTTONUP, 0, at);
+                                                        DrainMessages();
+                                                    }},
+                                           DockCase{"WindowCaption",
+                                                    [](RibbonTest& t) {
+                                                        HWND wnd = t.Loose->FloatingForm()->Handle();
+                                                        RECT r;
+                                                        GetWindowRect(wnd, &r);
+                                                        const LPARAM at = MAKELPARAM(r.left + 20, r.top + 5);
+                                                        ASSERT_EQ(SendMessageA(wnd, WM_NCHITTEST, 0, at), HTCAPTION);
+                                                        PostMessageA(wnd, WM_NCLBUTTONDOWN, HTCAPTION, at);
+                                                        PostMessageA(wnd, WM_NCLBUTTONDBLCLK, HTCAPTION, at);
+                                                        DrainMessages();
+                                                        ReleaseCapture();
+                                                        DrainMessages();
+                                                    }}),
+                         [](const ::testing::TestParamInfo<DockCase>& i) { return std::string(i.param.Label); });
 
 TEST_F(RibbonTest, AFixedBarDoesNotMoveWhenDraggedByItsCaption)
 {
@@ -444,7 +443,7 @@ TEST_F(RibbonTest, AFixedBarDoesNotMoveWhenDraggedByItsCaption)
     EXPECT_EQ(Fixed->FloatingForm(), nullptr);
     EXPECT_EQ(GetParent(Fixed->Handle()), Page->Handle());
     EXPECT_EQ(Fixed->BoundsRect(), home);
-    Fixed->Float(300, 300);   // nor by a call
+    Fixed->Float(300, 300);  // nor by a call
     EXPECT_FALSE(Fixed->Floating());
 }
 

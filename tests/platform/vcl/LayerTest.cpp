@@ -68,7 +68,7 @@ TEST_P(ErrorBoxTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn)
         SendMessageA(button->Handle(), BM_CLICK, 0, 0);
         boxes = watcher.Boxes();
     }
-    EXPECT_EQ(clicks, 2);   // the second click still reaches its handler
+    EXPECT_EQ(clicks, 2);  // the second click still reaches its handler
     if (!c.BoxExpected) {
         EXPECT_TRUE(boxes.empty());
         return;
@@ -146,7 +146,7 @@ TEST_F(LayerTest, ActionShortcutsActOnlyWhileTheMainWindowIsActive)
     Application->ProcessMessages();
     EXPECT_EQ(runs, 1);
 
-    PostMessageA(main.Handle(), WM_KEYDOWN, 'J', 0);   // another key: nothing
+    PostMessageA(main.Handle(), WM_KEYDOWN, 'J', 0);  // another key: nothing
     Application->ProcessMessages();
     EXPECT_EQ(runs, 1);
 
@@ -161,7 +161,7 @@ TEST_F(LayerTest, ActionShortcutsActOnlyWhileTheMainWindowIsActive)
 
     SetActiveWindow(main.Handle());
     DrainMessages();
-    EnableWindow(main.Handle(), FALSE);   // as while a modal form shows
+    EnableWindow(main.Handle(), FALSE);  // as while a modal form shows
     PostMessageA(main.Handle(), WM_KEYDOWN, 'K', 0);
     Application->ProcessMessages();
     EXPECT_EQ(runs, 1);
@@ -208,7 +208,7 @@ TEST_F(LayerTest, APaintThatRaisesIsReportedOnceAndFreesItsDrawingSurface)
     EXPECT_EQ(boxes[0].Text(), "Cannot draw.");
     EXPECT_EQ(view->Paints, 1);
     ASSERT_NE(view->LastDc, nullptr);
-    EXPECT_EQ(GetObjectType(view->LastDc), 0u);   // the memory DC is gone, not leaked
+    EXPECT_EQ(GetObjectType(view->LastDc), 0u);  // the memory DC is gone, not leaked
     EXPECT_FALSE(GetUpdateRect(view->Handle(), nullptr, FALSE));
 }
 
@@ -233,8 +233,9 @@ TEST_F(LayerTest, TheImageViewReportsItsExceptionsThroughTheApplication)
     SendMessageA(view.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     SendMessageA(view.Handle(), WM_KEYDOWN, VK_RIGHT, 0);
     const auto* sender = static_cast<TObject*>(&view);
-    EXPECT_EQ(reports, (std::vector<std::pair<TObject*, std::string>>{{const_cast<TObject*>(sender), "The view failed"},
-                                                                       {const_cast<TObject*>(sender), "Unknown exception"}}));
+    EXPECT_EQ(reports,
+              (std::vector<std::pair<TObject*, std::string>>{{const_cast<TObject*>(sender), "The view failed"},
+                                                             {const_cast<TObject*>(sender), "Unknown exception"}}));
 }
 
 // ---- layout ----------------------------------------------------------------------------------
@@ -381,7 +382,7 @@ TEST_F(LayerTest, AGroupBoxLiesBehindItsControlsAndShowsTheFormColour)
     radio->SetCaption("Keep");
     radio->SetParent(&form);
     form.Show();
-    auto* late = new TRadioButton(&form);   // made while the frame already has its window
+    auto* late = new TRadioButton(&form);  // made while the frame already has its window
     late->SetBounds(28, 61, 170, 17);
     late->SetParent(&form);
     late->HandleNeeded();
@@ -562,13 +563,13 @@ TEST_F(LayerTest, TheRibbonCarriesTheButtonsOfAMaximisedChild)
         SendMessageA(pager->Handle(), WM_LBUTTONUP, 0, at);
         DrainMessages();
     };
-    click(1);   // restore
+    click(1);  // restore
     EXPECT_EQ(child->WindowState(), wsNormal);
     EXPECT_EQ(pager->MaximizedChild(), nullptr);
 
     child->SetWindowState(wsMaximized);
     DrainMessages();
-    click(2);   // close
+    click(2);  // close
     EXPECT_EQ(frame.MDIChildCount(), 0);
 }
 
@@ -726,7 +727,8 @@ TEST_F(LayerTest, RegistryReadsTextAndRefusesOtherTypes)
 {
     const char* key = "Software\\OrvellaVclLayerTest";
     HKEY h = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
     const DWORD number = 7;
     RegSetValueExA(h, "Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
     RegSetValueExA(h, "Text", 0, REG_SZ, reinterpret_cast<const BYTE*>("C:\\Plugins\\"), 12);
@@ -752,7 +754,8 @@ TEST_F(LayerTest, RegistryTextEndsAtItsFirstZero)
 {
     const char* key = "Software\\OrvellaVclLayerTest";
     HKEY h = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
     struct Case {
         const char* name;
         DWORD type;

@@ -122,8 +122,8 @@ TEST(Win32Owners, ReleaseOnceAndMoveLeavesTheSourceEmpty) {
                 return key;
             },
             [](HKEY key) {
-                return RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr, nullptr) == ERROR_INVALID_HANDLE;
+                return RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr) == ERROR_INVALID_HANDLE;
             }),
         Case<win32::MemoryDC>(
             "memory DC", [] { return win32::MemoryDC(nullptr); }, [](HDC dc) { return GdiObjectGone(dc); }),
@@ -134,7 +134,8 @@ TEST(Win32Owners, ReleaseOnceAndMoveLeavesTheSourceEmpty) {
             "bitmap", [] { return win32::Bitmap(CreateBitmap(4, 4, 1, 32, nullptr)); },
             [](HBITMAP bitmap) { return GdiObjectGone(bitmap); }),
     };
-    ASSERT_EQ(GetModuleHandleA("msimg32.dll"), nullptr) << "the module case needs a library nothing else loads";
+    ASSERT_EQ(GetModuleHandleA("msimg32.dll"), nullptr)
+        << "the module case needs a library nothing else loads";
     for (const OwnerCase& c : cases) {
         SCOPED_TRACE(c.Name);
         bool held = false, movedEmpty = false, released = false;
@@ -196,9 +197,7 @@ TEST_F(Win32HandlesTest, SelectedObjectPutsThePreviousObjectBack) {
     {
         win32::SelectedObject source(dc.get(), pen.get());
         EXPECT_EQ(GetCurrentObject(dc.get(), OBJ_PEN), pen.get());
-        {
-            const win32::SelectedObject target(std::move(source));
-        }
+        { const win32::SelectedObject target(std::move(source)); }
         EXPECT_EQ(GetCurrentObject(dc.get(), OBJ_PEN), original);
         SelectObject(dc.get(), pen.get());
     }
@@ -271,8 +270,9 @@ TEST(Win32State, ScopeExitRunsOnceUnlessDismissed) {
 TEST(Win32Search, ForEachFoundVisitsEveryEntryAndReportsAMissingFolder) {
     TempFolder folder({"one.8bf", "two.8bf", "three.txt"});
     std::vector<std::string> names;
-    EXPECT_TRUE(win32::forEachFound((folder.Path + "\\*.8bf").c_str(),
-                                    [&names](const WIN32_FIND_DATAA& entry) { names.push_back(entry.cFileName); }));
+    EXPECT_TRUE(
+        win32::forEachFound((folder.Path + "\\*.8bf").c_str(),
+                            [&names](const WIN32_FIND_DATAA& entry) { names.push_back(entry.cFileName); }));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"one.8bf", "two.8bf"}));
     bool visited = false;
@@ -285,12 +285,14 @@ TEST(Win32Registry, CreateThenOpenAndAFailedOpenHoldsNothing) {
     const std::string name = "Software\\Win32HandlesTest" + std::to_string(GetCurrentProcessId());
     win32::RegKey key;
     DWORD disposition = 0;
-    ASSERT_EQ(win32::createKey(key, HKEY_CURRENT_USER, name.c_str(), KEY_ALL_ACCESS, &disposition), ERROR_SUCCESS);
+    ASSERT_EQ(win32::createKey(key, HKEY_CURRENT_USER, name.c_str(), KEY_ALL_ACCESS, &disposition),
+              ERROR_SUCCESS);
     EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
     EXPECT_TRUE(key);
     EXPECT_EQ(win32::openKey(key, HKEY_CURRENT_USER, name.c_str(), KEY_READ), ERROR_SUCCESS);
     EXPECT_TRUE(key);
-    EXPECT_EQ(win32::openKey(key, HKEY_CURRENT_USER, (name + "\\missing").c_str(), KEY_READ), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(win32::openKey(key, HKEY_CURRENT_USER, (name + "\\missing").c_str(), KEY_READ),
+              ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(key);
     EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, name.c_str()), ERROR_SUCCESS);
 }

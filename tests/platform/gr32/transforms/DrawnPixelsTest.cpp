@@ -86,18 +86,25 @@ TEST_P(ZoomedOutViewTest, DrawsTheSamePixels)
 
 INSTANTIATE_TEST_SUITE_P(
     Checksums, ZoomedOutViewTest,
-    testing::Values(TViewCase{"half_whole", 2, false, 0xCA7CA74ED91A5AD6ull, 0xBEF24890C19FCDD7ull, 0x029A1A667E42543Bull},
-                    TViewCase{"half_scrolled", 2, true, 0xC82E91F78821AA45ull, 0x7F4ADDFB3CB816C5ull, 0xB77F3AEA00B8180Cull},
-                    TViewCase{"quarter_whole", 4, false, 0x161D0E7CB8C2898Bull, 0x1F425BA398044D14ull, 0xB1E19BF95E93D573ull},
-                    TViewCase{"quarter_scrolled", 4, true, 0x4AFBA12846BE4893ull, 0x9DC9F5BB4DE9FB8Bull, 0x18CD3F4B9710BA9Dull},
-                    TViewCase{"eighth_whole", 8, false, 0xD3D3B530FE32040Cull, 0x3560FFC6FF152ED3ull, 0xEB2D73C86AB27055ull},
-                    TViewCase{"eighth_scrolled", 8, true, 0xC0C221171FE2C4FCull, 0x9CBDA549EE7380D5ull, 0xB04A76111743C8BBull},
-                    TViewCase{"exact_half_whole", 2, false, 0xE689B9DF9FA2985Eull, 0xEC22DD575F20AE0Full, 0x48012AF00DA9A7F7ull, 320, 200},
-                    TViewCase{"exact_half_scrolled", 2, true, 0x67D1A7F20E52ACF3ull, 0x6CFF9571F40CD0F3ull, 0x1BBEEF4FD27576F3ull, 320, 200},
-                    TViewCase{"exact_quarter_whole", 4, false, 0x5BA608358B1A82C3ull, 0x1BAB5AD5C82137ADull, 0xFBBCB7BEAC4C7B46ull, 320, 200},
-                    TViewCase{"exact_quarter_scrolled", 4, true, 0x9977C14C48F46080ull, 0xE606C8344E612921ull, 0x0457415935870F0Bull, 320, 200},
-                    TViewCase{"exact_eighth_whole", 8, false, 0x8D05637B4017D01Full, 0x4A5D3A0BA7FBFA05ull, 0xF404DFD6D6E3A3BEull, 320, 200},
-                    TViewCase{"exact_eighth_scrolled", 8, true, 0x0BC1221D1D9048E5ull, 0xF1FF438FBFCAA2B2ull, 0xC747E5F81479D5B2ull, 320, 200}),
+    testing::Values(
+        TViewCase{"half_whole", 2, false, 0xCA7CA74ED91A5AD6ull, 0xBEF24890C19FCDD7ull, 0x029A1A667E42543Bull},
+        TViewCase{"half_scrolled", 2, true, 0xC82E91F78821AA45ull, 0x7F4ADDFB3CB816C5ull, 0xB77F3AEA00B8180Cull},
+        TViewCase{"quarter_whole", 4, false, 0x161D0E7CB8C2898Bull, 0x1F425BA398044D14ull, 0xB1E19BF95E93D573ull},
+        TViewCase{"quarter_scrolled", 4, true, 0x4AFBA12846BE4893ull, 0x9DC9F5BB4DE9FB8Bull, 0x18CD3F4B9710BA9Dull},
+        TViewCase{"eighth_whole", 8, false, 0xD3D3B530FE32040Cull, 0x3560FFC6FF152ED3ull, 0xEB2D73C86AB27055ull},
+        TViewCase{"eighth_scrolled", 8, true, 0xC0C221171FE2C4FCull, 0x9CBDA549EE7380D5ull, 0xB04A76111743C8BBull},
+        TViewCase{"exact_half_whole", 2, false, 0xE689B9DF9FA2985Eull, 0xEC22DD575F20AE0Full, 0x48012AF00DA9A7F7ull,
+                  320, 200},
+        TViewCase{"exact_half_scrolled", 2, true, 0x67D1A7F20E52ACF3ull, 0x6CFF9571F40CD0F3ull, 0x1BBEEF4FD27576F3ull,
+                  320, 200},
+        TViewCase{"exact_quarter_whole", 4, false, 0x5BA608358B1A82C3ull, 0x1BAB5AD5C82137ADull, 0xFBBCB7BEAC4C7B46ull,
+                  320, 200},
+        TViewCase{"exact_quarter_scrolled", 4, true, 0x9977C14C48F46080ull, 0xE606C8344E612921ull,
+                  0x0457415935870F0Bull, 320, 200},
+        TViewCase{"exact_eighth_whole", 8, false, 0x8D05637B4017D01Full, 0x4A5D3A0BA7FBFA05ull, 0xF404DFD6D6E3A3BEull,
+                  320, 200},
+        TViewCase{"exact_eighth_scrolled", 8, true, 0x0BC1221D1D9048E5ull, 0xF1FF438FBFCAA2B2ull, 0xC747E5F81479D5B2ull,
+                  320, 200}),
     [](const testing::TestParamInfo<TViewCase>& info) { return std::string(info.param.Name); });
 
 struct TResizeCase {

@@ -32,7 +32,8 @@ inline void Weights(int d, int dstSize, int srcSize, double a, std::vector<int>&
     index.clear();
     weight.clear();
     double sum = 0;
-    for (int j = static_cast<int>(std::ceil(center - 0.5 - support)); j <= static_cast<int>(std::floor(center - 0.5 + support)); ++j) {
+    for (int j = static_cast<int>(std::ceil(center - 0.5 - support));
+         j <= static_cast<int>(std::floor(center - 0.5 + support)); ++j) {
         const double w = Lanczos((j + 0.5 - center) * scale, a);
         index.push_back(std::clamp(j, 0, srcSize - 1));
         weight.push_back(w);

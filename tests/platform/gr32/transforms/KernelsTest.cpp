@@ -94,7 +94,8 @@ TEST(KernelResamplerTest, MatchesThePlainFloatingPointStretch)
         int worst = 0;
         for (int i = 0; i < w * h; ++i)
             for (int ch = 0; ch < 32; ch += 8)
-                worst = std::max(worst, std::abs(int((ours.Bits()[i] >> ch) & 0xFF) - int((ref.Bits()[i] >> ch) & 0xFF)));
+                worst = std::max(worst,
+                                 std::abs(int((ours.Bits()[i] >> ch) & 0xFF) - int((ref.Bits()[i] >> ch) & 0xFF)));
         EXPECT_LE(worst, 1) << w << "x" << h;
     }
 }

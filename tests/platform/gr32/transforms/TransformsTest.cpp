@@ -44,12 +44,27 @@ struct TMapping {
 const std::vector<TMapping>& Mappings()
 {
     static const std::vector<TMapping> table = {
-        {"Rotate90", [](TBitmap32& b) { TBitmap32 r; Rotate90(b, r); b = r; }, true,
-         [](int x, int y, int, int h) { return std::pair(h - 1 - y, x); }},
-        {"Rotate180", [](TBitmap32& b) { TBitmap32 r; Rotate180(b, r); b = r; }, false,
-         [](int x, int y, int w, int h) { return std::pair(w - 1 - x, h - 1 - y); }},
-        {"Rotate270", [](TBitmap32& b) { TBitmap32 r; Rotate270(b, r); b = r; }, true,
-         [](int x, int y, int w, int) { return std::pair(y, w - 1 - x); }},
+        {"Rotate90",
+         [](TBitmap32& b) {
+             TBitmap32 r;
+             Rotate90(b, r);
+             b = r;
+         },
+         true, [](int x, int y, int, int h) { return std::pair(h - 1 - y, x); }},
+        {"Rotate180",
+         [](TBitmap32& b) {
+             TBitmap32 r;
+             Rotate180(b, r);
+             b = r;
+         },
+         false, [](int x, int y, int w, int h) { return std::pair(w - 1 - x, h - 1 - y); }},
+        {"Rotate270",
+         [](TBitmap32& b) {
+             TBitmap32 r;
+             Rotate270(b, r);
+             b = r;
+         },
+         true, [](int x, int y, int w, int) { return std::pair(y, w - 1 - x); }},
         {"FlipVert", [](TBitmap32& b) { FlipVert(b); }, false,
          [](int x, int y, int, int h) { return std::pair(x, h - 1 - y); }},
         {"FlipHorz", [](TBitmap32& b) { FlipHorz(b); }, false,
@@ -64,7 +79,8 @@ class MappingTest : public ::testing::TestWithParam<TMapping> {};
 TEST_P(MappingTest, EveryPixelLandsWhereTheMappingSays)
 {
     const TMapping& m = GetParam();
-    const std::vector<std::pair<int, int>> sizes = {{1, 1}, {3, 2}, {1, 7}, {9, 1}, {8, 8}, {17, 15}, {31, 33}, {64, 65}, {70, 37}, {133, 130}};
+    const std::vector<std::pair<int, int>> sizes = {{1, 1},   {3, 2},   {1, 7},   {9, 1},   {8, 8},
+                                                    {17, 15}, {31, 33}, {64, 65}, {70, 37}, {133, 130}};
     for (auto [w, h] : sizes) {
         const TBitmap32 src = NoiseImage(w, h, static_cast<unsigned>(w * 100 + h));
         TBitmap32 dst = src;
@@ -74,7 +90,8 @@ TEST_P(MappingTest, EveryPixelLandsWhereTheMappingSays)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const auto [dx, dy] = m.Destination(x, y, w, h);
-                ASSERT_EQ(dst.Pixel(dx, dy), src.Pixel(x, y)) << m.Name << " " << w << "x" << h << " at " << x << "," << y;
+                ASSERT_EQ(dst.Pixel(dx, dy), src.Pixel(x, y))
+                    << m.Name << " " << w << "x" << h << " at " << x << "," << y;
             }
     }
 }

@@ -65,9 +65,10 @@ TBytes LibPng(int w, int h, int depth, int colorType, bool interlaced, bool with
         png_set_text(png, info, &text, 1);
     }
     png_write_info(png, info);
-    const int channels = colorType == PNG_COLOR_TYPE_RGB ? 3 : colorType == PNG_COLOR_TYPE_RGBA ? 4
-                         : colorType == PNG_COLOR_TYPE_GRAY_ALPHA                             ? 2
-                                                                                              : 1;
+    const int channels = colorType == PNG_COLOR_TYPE_RGB          ? 3
+                         : colorType == PNG_COLOR_TYPE_RGBA       ? 4
+                         : colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                  : 1;
     std::vector<png_byte> row(size_t(w) * channels * (depth == 16 ? 2 : 1) + 8);
     std::vector<png_bytep> rows;
     std::vector<std::vector<png_byte>> data(h, row);
@@ -235,10 +236,19 @@ const std::vector<TSeed>& Seeds()
              return Bmp(5, 4, 4, 2, Palette(16),
                         {0, 5, 0x11, 0x23, 0x00, 0, 0, 0, 3, 0x22, 0, 0, 1, 0x33, 0, 2, 2, 1, 9, 0x12, 0, 1});
          }},
-        {"bmp", "1bit-top-down.bmp", [] { return Bmp(9, -2, 1, 0, Palette(2), {0xA5, 0x80, 0, 0, 0x5A, 0, 0, 0}); }},
-        {"bmp", "4bit-short-table.bmp", [] { return Bmp(3, 2, 4, 0, Palette(3), {0x01, 0x20, 0, 0, 0x12, 0, 0, 0}); }},
+        {"bmp", "1bit-top-down.bmp",
+         [] {
+             return Bmp(9, -2, 1, 0, Palette(2), {0xA5, 0x80, 0, 0, 0x5A, 0, 0, 0});
+         }},
+        {"bmp", "4bit-short-table.bmp",
+         [] {
+             return Bmp(3, 2, 4, 0, Palette(3), {0x01, 0x20, 0, 0, 0x12, 0, 0, 0});
+         }},
         {"bmp", "16bit-565.bmp",
-         [] { return Bmp(2, 2, 16, 3, {0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}, {0, 0xF8, 0x1F, 0, 0xE0, 0x07, 0, 0}); }},
+         [] {
+             return Bmp(2, 2, 16, 3, {0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0},
+                        {0, 0xF8, 0x1F, 0, 0xE0, 0x07, 0, 0});
+         }},
         {"bmp", "32bit-alpha-v5.bmp",
          [] {
              TBytes masks(124 - 40, 0);
@@ -249,7 +259,10 @@ const std::vector<TSeed>& Seeds()
              std::copy(masks.begin(), masks.end(), f.begin() + 14 + 40);
              return f;
          }},
-        {"bmp", "os2-core.bmp", [] { return Bmp(2, 2, 24, 0, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 1, 2, 3, 0, 0}, 12); }},
+        {"bmp", "os2-core.bmp",
+         [] {
+             return Bmp(2, 2, 24, 0, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 1, 2, 3, 0, 0}, 12);
+         }},
         {"jpeg2000", "ours.jp2",
          [] { return Encoded([](auto& out) { ImageFormats::EncodeJpeg2000(Pattern(13, 7), false, out); }); }},
         {"jpeg2000", "ours.j2k",
