@@ -124,7 +124,7 @@ TEST(GR32, DrawToDeviceContextOneToOneAndStretched)
     b.DrawTo(dc, 1, 1);
     GdiFlush();
     EXPECT_EQ(px[2 * 8 + 1] & 0xFFFFFF, Color32(0, 10, 0) & 0xFFFFFF);  // source (0, 1)
-    b.DrawTo(dc, Rect(0, 0, 4, 4), Rect(1, 1, 3, 3));                // 2x of the middle
+    b.DrawTo(dc, Rect(0, 0, 4, 4), Rect(1, 1, 3, 3));                   // 2x of the middle
     GdiFlush();
     EXPECT_EQ(px[0] & 0xFFFFFF, Color32(10, 10, 0) & 0xFFFFFF);
     EXPECT_EQ(px[2 * 8 + 0] & 0xFFFFFF, Color32(10, 20, 0) & 0xFFFFFF);

@@ -47,11 +47,9 @@ TEST_P(HostFaultTest, FaultBecomesErrorNamingIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, HostFaultTest,
-    ::testing::Values(FaultCase{"WriteNullInParameters", filterSelectorParameters, pfWriteNull,
-                                "Access violation"},
+    ::testing::Values(FaultCase{"WriteNullInParameters", filterSelectorParameters, pfWriteNull, "Access violation"},
                       FaultCase{"DivideInStart", filterSelectorStart, pfDivideByZero, "Division by zero"},
-                      FaultCase{"ReadNullAfterCallback", filterSelectorContinue, pfAfterAdvance,
-                                "Read of address"},
+                      FaultCase{"ReadNullAfterCallback", filterSelectorContinue, pfAfterAdvance, "Read of address"},
                       FaultCase{"WriteNullInFinish", filterSelectorFinish, pfWriteNull, "Write of address"},
                       FaultCase{"CppExceptionLeavesEntry", filterSelectorPrepare, pfThrow, CppExceptionText}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -136,33 +134,32 @@ void RequestInput(FilterRecord& rec, int16_t hiPlane)
 
 INSTANTIATE_TEST_SUITE_P(
     HeldErrors, HostHeldErrorTest,
-    ::testing::Values(
-        HeldErrorCase{"SizeOverflow", "Integer overflow",
-                      [](TPSFilterHost&, TBitmap32&, FilterRecord& rec) {
-                          RequestInput(rec, 30000);  // 300 x 300 x 30001 bytes
-                      }},
-        HeldErrorCase{"OutOfMemory", "Out of memory",
-                      [](TPSFilterHost&, TBitmap32&, FilterRecord& rec) {
-                          const alloc_failure::Scope failing(1);  // the delivery buffer
-                          RequestInput(rec, 2);
-                          EXPECT_TRUE(alloc_failure::fired());
-                      }},
-        HeldErrorCase{"NegativeBufferSize", "Range check error",
-                      [](TPSFilterHost&, TBitmap32&, FilterRecord& rec) {
-                          BufferID id = nullptr;
-                          EXPECT_NE(rec.bufferProcs->allocateProc(-5, &id), noErr);
-                          rec.inData = rec.bufferProcs->lockProc(id, kFalse);
-                      }},
-        HeldErrorCase{"NegativeHandleSize", "Range check error",
-                      [](TPSFilterHost&, TBitmap32&, FilterRecord& rec) {
-                          rec.inData = rec.handleProcs->lockProc(rec.handleProcs->newProc(-1), kFalse);
-                      }},
-        HeldErrorCase{"ImageGrownPast32767", "Range check error",
-                      [](TPSFilterHost& host, TBitmap32& image, FilterRecord& rec) {
-                          host.OnAdvanceState = [target = &image](TPSFilterHost* sender) {
-                              target->SetSize(32768, 2);
-                              sender->SourceBitmap->SetSize(32768, 2);
-                          };
-                          RequestInput(rec, 2);
-                      }}),
+    ::testing::Values(HeldErrorCase{"SizeOverflow", "Integer overflow",
+                                    [](TPSFilterHost&, TBitmap32&, FilterRecord& rec) {
+                                        RequestInput(rec, 30000);  // 300 x 300 x 30001 bytes
+                                    }},
+                      HeldErrorCase{"OutOfMemory", "Out of memory",
+                                    [](TPSFilterHost&, TBitmap32&, FilterRecord& rec) {
+                                        const alloc_failure::Scope failing(1);  // the delivery buffer
+                                        RequestInput(rec, 2);
+                                        EXPECT_TRUE(alloc_failure::fired());
+                                    }},
+                      HeldErrorCase{"NegativeBufferSize", "Range check error",
+                                    [](TPSFilterHost&, TBitmap32&, FilterRecord& rec) {
+                                        BufferID id = nullptr;
+                                        EXPECT_NE(rec.bufferProcs->allocateProc(-5, &id), noErr);
+                                        rec.inData = rec.bufferProcs->lockProc(id, kFalse);
+                                    }},
+                      HeldErrorCase{"NegativeHandleSize", "Range check error",
+                                    [](TPSFilterHost&, TBitmap32&, FilterRecord& rec) {
+                                        rec.inData = rec.handleProcs->lockProc(rec.handleProcs->newProc(-1), kFalse);
+                                    }},
+                      HeldErrorCase{"ImageGrownPast32767", "Range check error",
+                                    [](TPSFilterHost& host, TBitmap32& image, FilterRecord& rec) {
+                                        host.OnAdvanceState = [target = &image](TPSFilterHost* sender) {
+                                            target->SetSize(32768, 2);
+                                            sender->SourceBitmap->SetSize(32768, 2);
+                                        };
+                                        RequestInput(rec, 2);
+                                    }}),
     [](const auto& info) { return std::string(info.param.Name); });

@@ -69,10 +69,10 @@ TEST_F(HostTest, RequestsAreClippedAtEveryEdge)
     LoadScripted();
     std::vector<Delivered> got;
     ASSERT_TRUE(RunAtStart([&](FilterRecord& rec) {
-        got.push_back(RequestInput(rec, PS(0, 0, 10, 10), 0, 2, 0, 4, 2));    // right and bottom
+        got.push_back(RequestInput(rec, PS(0, 0, 10, 10), 0, 2, 0, 4, 2));  // right and bottom
         // Other plane ranges, so that the held area is not reused.
-        got.push_back(RequestInput(rec, PS(-5, -3, 1, 2), 0, 1, 0, 2, 1));    // top and left
-        got.push_back(RequestInput(rec, PS(5, 5, 9, 9), 2, 2, 0, 0, 0));      // entirely outside
+        got.push_back(RequestInput(rec, PS(-5, -3, 1, 2), 0, 1, 0, 2, 1));  // top and left
+        got.push_back(RequestInput(rec, PS(5, 5, 9, 9), 2, 2, 0, 0, 0));    // entirely outside
     }));
     EXPECT_EQ(got[0].RowBytes, 12);
     EXPECT_EQ(got[0].Bytes[0], RedComponent(PatternPixel(0, 0)));
@@ -134,7 +134,7 @@ TEST_F(HostTest, RepeatedOutputRequestWritesBackFirstAndReusesHeldArea)
             rec.advanceState();
             first = rec.outData;
             static_cast<uint8_t*>(rec.outData)[0] = 7;  // red of (0, 0)
-            rec.advanceState();                          // same area again
+            rec.advanceState();                         // same area again
             EXPECT_EQ(writeBacks, 1);
             EXPECT_EQ(rec.outData, first);
             again = static_cast<uint8_t*>(rec.outData)[0];
@@ -243,9 +243,9 @@ TEST_F(HostTest, SinglePlaneOutputChangesOnlyThatByte)
 
 struct MaskCase {
     const char* Name;
-    uint8_t Flags1;   // filter case 2 flags of the plug-in record
-    uint8_t Value;    // mask value everywhere
-    bool Filtered;    // the filtered pixel stays (else the pre-run pixel returns)
+    uint8_t Flags1;  // filter case 2 flags of the plug-in record
+    uint8_t Value;   // mask value everywhere
+    bool Filtered;   // the filtered pixel stays (else the pre-run pixel returns)
 };
 
 class HostMaskTest : public HostTest, public ::testing::WithParamInterface<MaskCase> {};
@@ -265,8 +265,9 @@ TEST_P(HostMaskTest, WriteBackBlendsWithMask)
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) {
             const TColor32 inverted = (PatternPixel(x, y) & 0xFF000000u) | (~PatternPixel(x, y) & 0xFFFFFFu);
-            const TColor32 expected =
-                c.Filtered ? inverted : c.Value == 0 ? PatternPixel(x, y) : CombineReg(inverted, PatternPixel(x, y), c.Value);
+            const TColor32 expected = c.Filtered     ? inverted
+                                      : c.Value == 0 ? PatternPixel(x, y)
+                                                     : CombineReg(inverted, PatternPixel(x, y), c.Value);
             ASSERT_EQ(Image.Pixel(x, y), expected);
         }
 }

@@ -40,8 +40,10 @@ TEST_F(HostTest, RecordDescribesImageHostAndServices)
     EXPECT_EQ(seen.filterRect.left, 0);
     EXPECT_EQ(seen.filterRect.bottom, 50);
     EXPECT_EQ(seen.filterRect.right, 100);
-    for (auto [h, w] : {std::pair{seen.inTileHeight, seen.inTileWidth}, {seen.outTileHeight, seen.outTileWidth},
-                        {seen.absTileHeight, seen.absTileWidth}, {seen.maskTileHeight, seen.maskTileWidth}}) {
+    for (auto [h, w] : {std::pair{seen.inTileHeight, seen.inTileWidth},
+                        {seen.outTileHeight, seen.outTileWidth},
+                        {seen.absTileHeight, seen.absTileWidth},
+                        {seen.maskTileHeight, seen.maskTileWidth}}) {
         EXPECT_EQ(h, 50);
         EXPECT_EQ(w, 100);
     }

@@ -32,8 +32,8 @@ TEST_F(HostTest, RunWithoutAreasSkipsContinueAndReportsProgress)
         return 0;
     };
     EXPECT_TRUE(Run());
-    EXPECT_EQ(events, (std::vector<std::string>{"selector 1", "selector 2", "selector 3", "progress 0/1", "progress 1/1",
-                                                "selector 5"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"selector 1", "selector 2", "selector 3", "progress 0/1",
+                                                "progress 1/1", "selector 5"}));
 }
 
 TEST_F(HostTest, TiledRunInvertsImageAndKeepsAlpha)
@@ -108,7 +108,9 @@ TEST_F(HostTest, DestroyFreesParametersAndDataHandles)
         return 0;
     };
     ASSERT_TRUE(Run());
-    const auto known = [](Handle h) { return GlobalFlags(static_cast<HGLOBAL>(static_cast<void*>(h))) != GMEM_INVALID_HANDLE; };
+    const auto known = [](Handle h) {
+        return GlobalFlags(static_cast<HGLOBAL>(static_cast<void*>(h))) != GMEM_INVALID_HANDLE;
+    };
     ASSERT_TRUE(known(parameters));
     ASSERT_TRUE(known(data));
     Host->UnloadPlugin();
@@ -133,9 +135,9 @@ TEST_F(HostTest, DataCellValueThatIsNoBlockIsLeftAlone)
 
 struct CancelCase {
     const char* Name;
-    int16_t Selector;   // selector that answers Code (or sets the abort flag)
+    int16_t Selector;  // selector that answers Code (or sets the abort flag)
     int16_t Code;
-    bool ViaAbort;      // the OnTestAbort handler sets Abort during this selector
+    bool ViaAbort;  // the OnTestAbort handler sets Abort during this selector
     std::vector<int16_t> Expected;
 };
 
@@ -170,14 +172,13 @@ TEST_P(HostCancelTest, CancelCallsFinishAndRestoresImage)
     EXPECT_TRUE(SameImage(Image, *Host->SourceBitmap));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cancels, HostCancelTest,
-    ::testing::Values(CancelCase{"UserCancelInParameters", P, -128, false, {P, F}},
-                      CancelCase{"PositiveCodeInPrepare", R, 1, false, {P, R, F}},
-                      CancelCase{"PositiveCodeInStart", S, 7, false, {P, R, S, F}},
-                      CancelCase{"AbortDuringContinue", C, 0, true, {P, R, S, C, F}},
-                      CancelCase{"FinishAnswersCancel", F, -128, false, {P, R, S, C, C, F, F}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cancels, HostCancelTest,
+                         ::testing::Values(CancelCase{"UserCancelInParameters", P, -128, false, {P, F}},
+                                           CancelCase{"PositiveCodeInPrepare", R, 1, false, {P, R, F}},
+                                           CancelCase{"PositiveCodeInStart", S, 7, false, {P, R, S, F}},
+                                           CancelCase{"AbortDuringContinue", C, 0, true, {P, R, S, C, F}},
+                                           CancelCase{"FinishAnswersCancel", F, -128, false, {P, R, S, C, C, F, F}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 struct ErrorCase {
     int16_t Code;
@@ -218,9 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{-30100, "The plug-in received an erroneous parameter block."},
         ErrorCase{-30101, "The plug-in does not support the current color mode."},
         ErrorCase{-30900, "The plug-in requires services not provided by this host."},
-        ErrorCase{-30901, "A requested property could not be found."},
-        ErrorCase{-30904, "Unknown plug-in error."}, ErrorCase{-1, "Unknown plug-in error."},
-        ErrorCase{-32768, "Unknown plug-in error."}));
+        ErrorCase{-30901, "A requested property could not be found."}, ErrorCase{-30904, "Unknown plug-in error."},
+        ErrorCase{-1, "Unknown plug-in error."}, ErrorCase{-32768, "Unknown plug-in error."}));
 
 TEST_F(HostTest, ErrorInContinueKeepsAreasWrittenBefore)
 {

@@ -20,7 +20,8 @@ std::atomic<int> FailSkip{0};
 
 class TFailOneAllocation {
 public:
-    TFailOneAllocation(std::size_t Size, int Skip) {
+    TFailOneAllocation(std::size_t Size, int Skip)
+    {
         FailSkip = Skip;
         FailSize = Size;
     }
@@ -29,19 +30,24 @@ public:
     ~TFailOneAllocation() { FailSize = 0; }
 };
 
-bool ShouldFail(std::size_t Size) noexcept {
-    if (Size == 0 || FailSize.load() != Size) return false;
-    if (FailSkip.fetch_sub(1) > 0) return false;
+bool ShouldFail(std::size_t Size) noexcept
+{
+    if (Size == 0 || FailSize.load() != Size)
+        return false;
+    if (FailSkip.fetch_sub(1) > 0)
+        return false;
     FailSize = 0;
     return true;
 }
 
-std::string PluginFile(const std::string& Name) {
+std::string PluginFile(const std::string& Name)
+{
     const char* Dir = std::getenv("ORV_TESTPLUGIN_DIR");
     return std::string(Dir ? Dir : "") + "\\" + Name;
 }
 
-TEST(PluginListAllocationTest, FailureInsideTheEnumerationReachesTheCallerAndFreesTheLibrary) {
+TEST(PluginListAllocationTest, FailureInsideTheEnumerationReachesTheCallerAndFreesTheLibrary)
+{
     TPSPluginList List;
     List.LoadPluginFile(PluginFile("pipl_full.8bf"));
     ASSERT_EQ(List.Count(), 1);
@@ -61,10 +67,19 @@ TEST(PluginListAllocationTest, FailureInsideTheEnumerationReachesTheCallerAndFre
 }  // namespace
 
 // Every allocation of this test program passes through here; only an armed one fails.
-void* operator new(std::size_t Size) {
-    if (ShouldFail(Size)) throw std::bad_alloc();
-    if (void* P = std::malloc(Size ? Size : 1)) return P;
+void* operator new(std::size_t Size)
+{
+    if (ShouldFail(Size))
+        throw std::bad_alloc();
+    if (void* P = std::malloc(Size ? Size : 1))
+        return P;
     throw std::bad_alloc();
 }
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+void operator delete(void* P) noexcept
+{
+    std::free(P);
+}
+void operator delete(void* P, std::size_t) noexcept
+{
+    std::free(P);
+}

@@ -20,20 +20,24 @@ namespace {
 
 using TFileBytes = std::vector<char>;
 
-std::string PluginFile(const std::string& Name) {
+std::string PluginFile(const std::string& Name)
+{
     const char* Dir = std::getenv("ORV_TESTPLUGIN_DIR");
     return std::string(Dir ? Dir : "") + "\\" + Name;
 }
 
 template <class T>
-T* At(TFileBytes& File, std::size_t Offset) {
-    if (Offset + sizeof(T) > File.size()) throw std::runtime_error("offset outside the file");
+T* At(TFileBytes& File, std::size_t Offset)
+{
+    if (Offset + sizeof(T) > File.size())
+        throw std::runtime_error("offset outside the file");
     return reinterpret_cast<T*>(File.data() + Offset);
 }
 
 // The directory entry of a resource directory at DirOffset whose name is Name (a string) or Id.
 const IMAGE_RESOURCE_DIRECTORY_ENTRY* FindEntry(TFileBytes& File, std::size_t Base, std::size_t DirOffset,
-                                                const wchar_t* Name, WORD Id) {
+                                                const wchar_t* Name, WORD Id)
+{
     const auto* Dir = At<IMAGE_RESOURCE_DIRECTORY>(File, Base + DirOffset);
     const std::size_t Count = std::size_t(Dir->NumberOfNamedEntries) + Dir->NumberOfIdEntries;
     for (std::size_t I = 0; I < Count; ++I) {
@@ -52,7 +56,8 @@ const IMAGE_RESOURCE_DIRECTORY_ENTRY* FindEntry(TFileBytes& File, std::size_t Ba
 }
 
 // Sets the size that the resource directory gives for resource Id of type "PIPL".
-void SetPiplResourceSize(TFileBytes& File, WORD Id, DWORD Size) {
+void SetPiplResourceSize(TFileBytes& File, WORD Id, DWORD Size)
+{
     const auto* Dos = At<IMAGE_DOS_HEADER>(File, 0);
     const auto* Nt = At<IMAGE_NT_HEADERS>(File, std::size_t(Dos->e_lfanew));
     const DWORD RsrcRva = Nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE].VirtualAddress;
@@ -73,17 +78,20 @@ void SetPiplResourceSize(TFileBytes& File, WORD Id, DWORD Size) {
     At<IMAGE_RESOURCE_DATA_ENTRY>(File, Base + Language->OffsetToData)->Size = Size;
 }
 
-TFileBytes ReadFile(const std::string& Name) {
+TFileBytes ReadFile(const std::string& Name)
+{
     std::ifstream In(Name, std::ios::binary);
     return TFileBytes(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
 }
 
-void WriteFile(const std::string& Name, const TFileBytes& Bytes) {
+void WriteFile(const std::string& Name, const TFileBytes& Bytes)
+{
     std::ofstream Out(Name, std::ios::binary | std::ios::trunc);
     Out.write(Bytes.data(), std::streamsize(Bytes.size()));
 }
 
-TEST(DamagedImageTest, ResourceSizeBeyondTheLibraryIsNotReadPastIt) {
+TEST(DamagedImageTest, ResourceSizeBeyondTheLibraryIsNotReadPastIt)
+{
     // Resource 6 of pipl_damaged.8bf has a huge count over one property: with its size grown,
     // only the end of the library can stop the reading.
     TFileBytes File = ReadFile(PluginFile("pipl_damaged.8bf"));
@@ -99,7 +107,8 @@ TEST(DamagedImageTest, ResourceSizeBeyondTheLibraryIsNotReadPastIt) {
     List.LoadPluginFile(Copy);
     DeleteFileA(Copy.c_str());
     std::vector<std::string> Names;
-    for (int I = 0; I < List.Count(); ++I) Names.push_back(List.GetPlugin(I)->Name);
+    for (int I = 0; I < List.Count(); ++I)
+        Names.push_back(List.GetPlugin(I)->Name);
     EXPECT_EQ(List.Count(), 7) << testing::PrintToString(Names);
     EXPECT_NE(std::find(Names.begin(), Names.end(), "Huge"), Names.end());
 }

@@ -14,31 +14,42 @@ namespace {
 const bool Is64BitCode = PiplCodeKey == FourCC("8664");
 
 // The test plug-in folder, with its trailing backslash.
-std::string PluginDir() {
+std::string PluginDir()
+{
     const char* Dir = std::getenv("ORV_TESTPLUGIN_DIR");
     std::string Path = Dir ? Dir : "";
-    if (!Path.empty() && Path.back() != '\\') Path += '\\';
+    if (!Path.empty() && Path.back() != '\\')
+        Path += '\\';
     return Path;
 }
 
-std::string PluginFile(const std::string& Name) { return PluginDir() + Name; }
+std::string PluginFile(const std::string& Name)
+{
+    return PluginDir() + Name;
+}
 
-std::vector<TPSPluginInfo*> Records(const TPSPluginList& List) {
+std::vector<TPSPluginInfo*> Records(const TPSPluginList& List)
+{
     std::vector<TPSPluginInfo*> Out;
-    for (int I = 0; I < List.Count(); ++I) Out.push_back(List.GetPlugin(I));
+    for (int I = 0; I < List.Count(); ++I)
+        Out.push_back(List.GetPlugin(I));
     return Out;
 }
 
-const TPSPluginInfo* FindByName(const TPSPluginList& List, const std::string& Name) {
+const TPSPluginInfo* FindByName(const TPSPluginList& List, const std::string& Name)
+{
     for (auto* R : Records(List))
-        if (R->Name == Name) return R;
+        if (R->Name == Name)
+            return R;
     return nullptr;
 }
 
 // "Category/Name" of every record in list order.
-std::vector<std::string> Titles(const TPSPluginList& List) {
+std::vector<std::string> Titles(const TPSPluginList& List)
+{
     std::vector<std::string> Out;
-    for (auto* R : Records(List)) Out.push_back(R->Category + "/" + R->Name);
+    for (auto* R : Records(List))
+        Out.push_back(R->Category + "/" + R->Name);
     return Out;
 }
 
@@ -48,7 +59,8 @@ protected:
     TPSPluginList List;
 };
 
-TEST_F(PluginListTest, ReadsEveryKeyOfARealPropertyList) {
+TEST_F(PluginListTest, ReadsEveryKeyOfARealPropertyList)
+{
     List.LoadPluginFile(PluginFile("pipl_full.8bf"));
     ASSERT_EQ(List.Count(), 1);
     const TPSPluginInfo& I = *List.GetPlugin(0);
@@ -72,7 +84,8 @@ TEST_F(PluginListTest, ReadsEveryKeyOfARealPropertyList) {
     EXPECT_EQ(List.GetCurrentFile(), PluginFile("pipl_full.8bf"));
 }
 
-TEST_F(PluginListTest, EveryPropertyListOfALibraryGivesOneRecord) {
+TEST_F(PluginListTest, EveryPropertyListOfALibraryGivesOneRecord)
+{
     List.LoadPluginFile(PluginFile("pipl_multi.8bf"));
     ASSERT_EQ(List.Count(), 5);  // the old-style pair beside them is not read
     for (auto* R : Records(List)) {
@@ -90,7 +103,8 @@ TEST_F(PluginListTest, EveryPropertyListOfALibraryGivesOneRecord) {
     const TPSPluginInfo* Long = FindByName(List, "Long");
     ASSERT_NE(Long, nullptr);
     std::string Expected;
-    for (int I = 0; I < 12; ++I) Expected += "0123456789";
+    for (int I = 0; I < 12; ++I)
+        Expected += "0123456789";
     EXPECT_EQ(Long->EntryPoint, Expected);
 
     int UnknownKind = 0, Empty = 0;
@@ -110,15 +124,18 @@ TEST_F(PluginListTest, EveryPropertyListOfALibraryGivesOneRecord) {
     EXPECT_EQ(Empty, 2);
 }
 
-TEST_F(PluginListTest, DamagedListsKeepWhatWasReadBeforeTheDamage) {
+TEST_F(PluginListTest, DamagedListsKeepWhatWasReadBeforeTheDamage)
+{
     List.LoadPluginFile(PluginFile("pipl_damaged.8bf"));
     std::vector<std::string> Got = Titles(List);
     std::sort(Got.begin(), Got.end());
     EXPECT_EQ(Got, (std::vector<std::string>{"/", "/", "/", "/Before", "/Huge", "/Neg", "Dmg/Two"}));
-    for (auto* R : Records(List)) EXPECT_EQ(R->FileName, PluginFile("pipl_damaged.8bf"));
+    for (auto* R : Records(List))
+        EXPECT_EQ(R->FileName, PluginFile("pipl_damaged.8bf"));
 }
 
-TEST_F(PluginListTest, OldStylePairsStopAtTheFirstIncompletePair) {
+TEST_F(PluginListTest, OldStylePairsStopAtTheFirstIncompletePair)
+{
     List.LoadPluginFile(PluginFile("oldstyle.8bf"));
     ASSERT_EQ(List.Count(), 1);
     const TPSPluginInfo& I = *List.GetPlugin(0);
@@ -129,12 +146,13 @@ TEST_F(PluginListTest, OldStylePairsStopAtTheFirstIncompletePair) {
     EXPECT_EQ(I.PropertiesFound, 0);
 
     List.LoadPluginFile(PluginFile("oldstyle3.8bf"));
-    EXPECT_EQ(Titles(List), (std::vector<std::string>{"Old Cat/Old Name", "Cat A/Name A", "Cat B/Name B",
-                                                      "Cat C/NoNul"}));
+    EXPECT_EQ(Titles(List),
+              (std::vector<std::string>{"Old Cat/Old Name", "Cat A/Name A", "Cat B/Name B", "Cat C/NoNul"}));
     EXPECT_EQ(List.GetPlugin(3)->EntryPoint, "ENTRYPOINT3");
 }
 
-TEST_F(PluginListTest, FilesThatGiveNoRecord) {
+TEST_F(PluginListTest, FilesThatGiveNoRecord)
+{
     for (const char* Name : {"pipl_none.8bf", "pipl_scan\\notalib.8bf", "pipl_scan\\other_cpu.8bf",
                              "pipl_scan\\folder.8bf", "no_such_file.8bf"}) {
         List.LoadPluginFile(PluginFile(Name));
@@ -143,22 +161,24 @@ TEST_F(PluginListTest, FilesThatGiveNoRecord) {
     }
 }
 
-TEST_F(PluginListTest, OtherProcessorsLibraryReallyIsOne) {
+TEST_F(PluginListTest, OtherProcessorsLibraryReallyIsOne)
+{
     // Guards the test above: the file is a library with a property list, only not for this processor.
-    HMODULE Data = LoadLibraryExA(PluginFile("pipl_scan\\other_cpu.8bf").c_str(), nullptr,
-                                  LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE Data = LoadLibraryExA(PluginFile("pipl_scan\\other_cpu.8bf").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(Data, nullptr);
     EXPECT_NE(FindResourceA(Data, MAKEINTRESOURCEA(1), "PIPL"), nullptr);
     FreeLibrary(Data);
 }
 
-TEST_F(PluginListTest, LibraryIsUnloadedAfterReading) {
+TEST_F(PluginListTest, LibraryIsUnloadedAfterReading)
+{
     const std::string File = PluginFile("pipl_full.8bf");
     List.LoadPluginFile(File);
     EXPECT_EQ(GetModuleHandleA(File.c_str()), nullptr);
 }
 
-TEST_F(PluginListTest, ScanFolderWithOrWithoutTrailingBackslash) {
+TEST_F(PluginListTest, ScanFolderWithOrWithoutTrailingBackslash)
+{
     const std::string Folder = PluginDir() + "pipl_scan";
     for (const std::string& Given : {Folder, Folder + "\\"}) {
         TPSPluginList Scan;
@@ -171,10 +191,12 @@ TEST_F(PluginListTest, ScanFolderWithOrWithoutTrailingBackslash) {
     }
 }
 
-TEST_F(PluginListTest, RecursiveScanEntersSubfoldersButNotDotFolders) {
+TEST_F(PluginListTest, RecursiveScanEntersSubfoldersButNotDotFolders)
+{
     List.ScanFolder(PluginDir() + "pipl_scan", true);
     std::vector<std::string> Files;
-    for (auto* R : Records(List)) Files.push_back(R->Name + "@" + R->FileName);
+    for (auto* R : Records(List))
+        Files.push_back(R->Name + "@" + R->FileName);
     const std::string Folder = PluginDir() + "pipl_scan\\";
     EXPECT_EQ(Files, (std::vector<std::string>{"A@" + Folder + "scan_a.8bf", "B@" + Folder + "scan_b.8bf",
                                                "C@" + Folder + "sub\\scan_c.8bf"}));
@@ -183,7 +205,8 @@ TEST_F(PluginListTest, RecursiveScanEntersSubfoldersButNotDotFolders) {
 // A temporary folder tree, removed with its contents.
 class TTempTree {
 public:
-    TTempTree() {
+    TTempTree()
+    {
         char Temp[MAX_PATH];
         GetTempPathA(MAX_PATH, Temp);
         FRoot = std::string(Temp) + "orv_pipl_test_" + std::to_string(GetCurrentProcessId());
@@ -191,21 +214,26 @@ public:
     }
     TTempTree(const TTempTree&) = delete;
     TTempTree& operator=(const TTempTree&) = delete;
-    ~TTempTree() {
+    ~TTempTree()
+    {
         for (auto It = FMade.rbegin(); It != FMade.rend(); ++It) {
             SetFileAttributesA(It->c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (!DeleteFileA(It->c_str())) RemoveDirectoryA(It->c_str());
+            if (!DeleteFileA(It->c_str()))
+                RemoveDirectoryA(It->c_str());
         }
         RemoveDirectoryA(FRoot.c_str());
     }
-    std::string Folder(const std::string& Name, DWORD Attributes = 0) {
+    std::string Folder(const std::string& Name, DWORD Attributes = 0)
+    {
         const std::string Path = FRoot + "\\" + Name;
         CreateDirectoryA(Path.c_str(), nullptr);
         FMade.push_back(Path);
-        if (Attributes) SetFileAttributesA(Path.c_str(), Attributes);
+        if (Attributes)
+            SetFileAttributesA(Path.c_str(), Attributes);
         return Path;
     }
-    void Copy(const std::string& From, const std::string& To) {
+    void Copy(const std::string& From, const std::string& To)
+    {
         CopyFileA(From.c_str(), To.c_str(), FALSE);
         FMade.push_back(To);
     }
@@ -216,7 +244,8 @@ private:
     std::vector<std::string> FMade;
 };
 
-TEST_F(PluginListTest, RecursiveScanSkipsHiddenAndSystemFolders) {
+TEST_F(PluginListTest, RecursiveScanSkipsHiddenAndSystemFolders)
+{
     TTempTree Tree;
     const std::string Plugin = PluginFile("pipl_scan\\scan_a.8bf");
     for (const auto& [Name, Attributes] : {std::pair<const char*, DWORD>{"visible", 0},
@@ -232,25 +261,29 @@ TEST_F(PluginListTest, RecursiveScanSkipsHiddenAndSystemFolders) {
     EXPECT_EQ(List.GetPlugin(0)->FileName, Tree.Root() + "\\visible\\p.8bf");
 }
 
-TEST_F(PluginListTest, MissingFolderAddsNothing) {
+TEST_F(PluginListTest, MissingFolderAddsNothing)
+{
     List.ScanFolder(PluginDir() + "no_such_folder", true);
     EXPECT_EQ(List.Count(), 0);
 }
 
-TEST_F(PluginListTest, ScanSortsByCategoryThenNameCaseSensitively) {
+TEST_F(PluginListTest, ScanSortsByCategoryThenNameCaseSensitively)
+{
     List.ScanFolder(PluginDir() + "pipl_sort", false);
     EXPECT_EQ(Titles(List), (std::vector<std::string>{"/none", "Zoom/a", "Zoom/z", "blur/B", "blur/b"}));
 }
 
-TEST_F(PluginListTest, ScanSortsTheRecordsAlreadyInTheList) {
+TEST_F(PluginListTest, ScanSortsTheRecordsAlreadyInTheList)
+{
     List.LoadPluginFile(PluginFile("pipl_scan\\sub\\scan_c.8bf"));  // no category, name C
-    List.LoadPluginFile(PluginFile("oldstyle.8bf"));               // Old Cat / Old Name
+    List.LoadPluginFile(PluginFile("oldstyle.8bf"));                // Old Cat / Old Name
     List.ScanFolder(PluginDir() + "pipl_sort", false);
-    EXPECT_EQ(Titles(List), (std::vector<std::string>{"/C", "/none", "Old Cat/Old Name", "Zoom/a", "Zoom/z",
-                                                      "blur/B", "blur/b"}));
+    EXPECT_EQ(Titles(List),
+              (std::vector<std::string>{"/C", "/none", "Old Cat/Old Name", "Zoom/a", "Zoom/z", "blur/B", "blur/b"}));
 }
 
-TEST_F(PluginListTest, GetPluginOutsideTheListRaisesTheIndexError) {
+TEST_F(PluginListTest, GetPluginOutsideTheListRaisesTheIndexError)
+{
     List.LoadPluginFile(PluginFile("pipl_full.8bf"));
     for (int Index : {-1, 1}) {
         try {
@@ -265,7 +298,8 @@ TEST_F(PluginListTest, GetPluginOutsideTheListRaisesTheIndexError) {
     EXPECT_THROW((void)List.GetPlugin(0), EListError);
 }
 
-TEST_F(PluginListTest, EachListHoldsItsOwnEnumerationEntry) {
+TEST_F(PluginListTest, EachListHoldsItsOwnEnumerationEntry)
+{
     // Several lists at once: each enumeration reaches its own list.
     TPSPluginList Second;
     List.LoadPluginFile(PluginFile("pipl_full.8bf"));

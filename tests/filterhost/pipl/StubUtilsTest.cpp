@@ -33,13 +33,15 @@ struct TCounter {
 
     static std::int32_t Sum(TCounter* Self, std::int32_t A, std::int32_t B) { return Self->Base + A * 10 + B; }
     std::int32_t Difference(std::int32_t A, std::int32_t B) { return Base + A - B; }
-    BOOL AddName(HMODULE, LPCSTR, LPSTR Name, LONG_PTR Param) {
+    BOOL AddName(HMODULE, LPCSTR, LPSTR Name, LONG_PTR Param)
+    {
         Names.push_back(IS_INTRESOURCE(Name) ? std::to_string(reinterpret_cast<std::uintptr_t>(Name)) : Name);
         return Param == 0;  // 0 goes on, anything else stops after the first
     }
 };
 
-TEST(StubUtilsTest, EntryReachesItsOwnInstanceWithTheArgumentsInOrder) {
+TEST(StubUtilsTest, EntryReachesItsOwnInstanceWithTheArgumentsInOrder)
+{
     TCounter First, Second;
     First.Base = 100;
     Second.Base = 200;
@@ -50,7 +52,8 @@ TEST(StubUtilsTest, EntryReachesItsOwnInstanceWithTheArgumentsInOrder) {
     EXPECT_EQ(B.Address()(3, 4), 234);
 }
 
-TEST(StubUtilsTest, MethodsAndCapturelessLambdasAreTargetsToo) {
+TEST(StubUtilsTest, MethodsAndCapturelessLambdasAreTargetsToo)
+{
     TCounter Counter;
     Counter.Base = 50;
     const auto Method = MakeStub<TSumProc, &TCounter::Difference>(&Counter);
@@ -59,7 +62,8 @@ TEST(StubUtilsTest, MethodsAndCapturelessLambdasAreTargetsToo) {
     EXPECT_EQ(Lambda.Address()(3, 0), 150);
 }
 
-TEST(StubUtilsTest, WindowsCallbackConventionThroughTheSystem) {
+TEST(StubUtilsTest, WindowsCallbackConventionThroughTheSystem)
+{
     TCounter Counter;
     const auto Stub = MakeStub<TNameProc, &TCounter::AddName>(&Counter);
     const std::string File = std::string(std::getenv("ORV_TESTPLUGIN_DIR") ? std::getenv("ORV_TESTPLUGIN_DIR") : "") +
@@ -75,7 +79,8 @@ TEST(StubUtilsTest, WindowsCallbackConventionThroughTheSystem) {
     FreeLibrary(Module);
 }
 
-TEST(StubUtilsTest, OwnershipMovesAndReleaseEmpties) {
+TEST(StubUtilsTest, OwnershipMovesAndReleaseEmpties)
+{
     TCounter Counter;
     Counter.Base = 1;
     const std::size_t Before = TStub<TSumProc>::EntriesInUse();
@@ -98,25 +103,31 @@ TEST(StubUtilsTest, OwnershipMovesAndReleaseEmpties) {
     EXPECT_EQ(TStub<TSumProc>::EntriesInUse(), Before);
 }
 
-TEST(StubUtilsTest, RunningOutOfEntriesRaisesAndRebindsNothing) {
+TEST(StubUtilsTest, RunningOutOfEntriesRaisesAndRebindsNothing)
+{
     std::vector<TCounter> Counters(StubSlotCount);
     std::vector<TStub<TPoolProc>> Stubs;
     for (std::size_t I = 0; I < StubSlotCount; ++I)
-        Stubs.push_back(MakeStub<TPoolProc>(&Counters[I], [](TCounter* Self, double X) { Self->Base = std::int32_t(X); }));
+        Stubs.push_back(
+            MakeStub<TPoolProc>(&Counters[I], [](TCounter* Self, double X) { Self->Base = std::int32_t(X); }));
     std::set<TPoolProc> Distinct;
-    for (const auto& S : Stubs) Distinct.insert(S.Address());
+    for (const auto& S : Stubs)
+        Distinct.insert(S.Address());
     EXPECT_EQ(Distinct.size(), StubSlotCount);
 
     TCounter Extra;
     EXPECT_THROW((void)MakeStub<TPoolProc>(&Extra, [](TCounter*, double) {}), EStubError);
-    for (std::size_t I = 0; I < StubSlotCount; ++I) Stubs[I].Address()(double(I + 1));
-    for (std::size_t I = 0; I < StubSlotCount; ++I) EXPECT_EQ(Counters[I].Base, std::int32_t(I + 1));
+    for (std::size_t I = 0; I < StubSlotCount; ++I)
+        Stubs[I].Address()(double(I + 1));
+    for (std::size_t I = 0; I < StubSlotCount; ++I)
+        EXPECT_EQ(Counters[I].Base, std::int32_t(I + 1));
 
     Stubs.pop_back();  // one free again
     EXPECT_NO_THROW((void)MakeStub<TPoolProc>(&Extra, [](TCounter*, double) {}));
 }
 
-TEST(StubUtilsDeathTest, CallingAReleasedEntryStopsTheProcess) {
+TEST(StubUtilsDeathTest, CallingAReleasedEntryStopsTheProcess)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TCounter Counter;
     TStub<TReleasedProc> Stub(&Counter, [](TCounter*, void*) -> std::int16_t { return 0; });

@@ -60,7 +60,6 @@ extern "C" __declspec(dllexport) void PluginMain(int16_t Selector, void* ParamBl
         CopyBand(rec);
         RequestNextBand(rec, BandRows, NextTop);
         break;
-    default:
-        break;
+    default: break;
     }
 }

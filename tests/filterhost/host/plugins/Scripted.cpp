@@ -17,9 +17,7 @@ volatile int Zero = 0;
 void Fault(int kind, void* block)
 {
     switch (kind) {
-    case pfWriteNull:
-        *NullCell = 1;
-        break;
+    case pfWriteNull: *NullCell = 1; break;
     case pfDivideByZero: {
         volatile int x = 7;
         x = x / Zero;
@@ -51,8 +49,7 @@ void Fault(int kind, void* block)
 #else
         throw 42;
 #endif
-    default:
-        break;
+    default: break;
     }
 }
 }  // namespace
@@ -83,8 +80,10 @@ extern "C" __declspec(dllexport) void PluginMain(int16_t Selector, void* ParamBl
 // run-time libraries do.
 BOOL WINAPI DllMain(HINSTANCE, DWORD Reason, LPVOID)
 {
-    const bool mess = (Reason == DLL_PROCESS_ATTACH && GetEnvironmentVariableA("ORV_SCRIPTED_MESS_FPU", nullptr, 0) > 0) ||
-                      (Reason == DLL_PROCESS_DETACH && GetEnvironmentVariableA("ORV_SCRIPTED_MESS_FPU_DETACH", nullptr, 0) > 0);
+    const bool mess = (Reason == DLL_PROCESS_ATTACH &&
+                       GetEnvironmentVariableA("ORV_SCRIPTED_MESS_FPU", nullptr, 0) > 0) ||
+                      (Reason == DLL_PROCESS_DETACH &&
+                       GetEnvironmentVariableA("ORV_SCRIPTED_MESS_FPU_DETACH", nullptr, 0) > 0);
     if (mess) {
         uint16_t cw = 0x0C7F;     // masked, round toward zero
         uint32_t mxcsr = 0x7FBF;  // round toward zero, every flag raised

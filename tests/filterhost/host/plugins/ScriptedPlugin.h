@@ -12,12 +12,12 @@ struct TPluginScript {
 
 enum TPluginFault : int {
     pfNone = 0,
-    pfWriteNull = 1,      // store through a null pointer
-    pfDivideByZero = 2,   // integer division by zero
-    pfAfterAdvance = 3,   // call the advance-state callback, then read through a null pointer
-    pfMessFPU = 4,        // change the floating-point control words, then store through a null pointer
-    pfThrow = 5,          // let a C++ exception leave the entry point
-    pfWriteInData = 6,    // after the script: store through the record's inData, whatever it holds
+    pfWriteNull = 1,     // store through a null pointer
+    pfDivideByZero = 2,  // integer division by zero
+    pfAfterAdvance = 3,  // call the advance-state callback, then read through a null pointer
+    pfMessFPU = 4,       // change the floating-point control words, then store through a null pointer
+    pfThrow = 5,         // let a C++ exception leave the entry point
+    pfWriteInData = 6,   // after the script: store through the record's inData, whatever it holds
 };
 
 using TSetScriptProc = void (*)(const TPluginScript* Script);

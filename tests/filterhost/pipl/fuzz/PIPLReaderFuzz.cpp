@@ -6,7 +6,8 @@
 
 #include "PIPLReader.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
+{
     const std::span<const std::uint8_t> Bytes(Data, Size);
 
     TPSPluginInfo Info;
