@@ -34,16 +34,17 @@ TStep TypeFileName(const std::string& name)
 class TScript {
 public:
     explicit TScript(std::vector<TStep> steps)
-        : FSteps(std::move(steps)), FWatcher(
-                                        [this](const TShownBox& d) {
-                                            const size_t i = FNext++;
-                                            if (i < FSteps.size())
-                                                FSteps[i](d);
-                                            else
-                                                TBoxWatcher::Press(d.Wnd, IDCANCEL);
-                                            return 0;
-                                        },
-                                        SettledDialogs)
+        : FSteps(std::move(steps)),
+          FWatcher(
+              [this](const TShownBox& d) {
+                  const size_t i = FNext++;
+                  if (i < FSteps.size())
+                      FSteps[i](d);
+                  else
+                      TBoxWatcher::Press(d.Wnd, IDCANCEL);
+                  return 0;
+              },
+              SettledDialogs)
     {
     }
     [[nodiscard]] std::vector<TShownBox> Seen() { return FWatcher.Boxes(); }
@@ -233,14 +234,14 @@ TEST_P(CloseQuestionTest, AnswersDecideWhetherTheWindowCloses)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, CloseQuestionTest,
-    testing::Values(TCloseCase{"cancel_keeps_it", {IDCANCEL}, false, false},
-                    TCloseCase{"no_closes", {IDNO}, true, false},
-                    TCloseCase{"yes_saves_and_closes", {IDYES, IDOK}, true, true},
-                    // Unlike closing anyway, a cancelled save keeps the window and its changes.
-                    TCloseCase{"yes_then_cancelled_save_keeps_it", {IDYES, IDCANCEL}, false, false}),
-    [](const testing::TestParamInfo<TCloseCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Answers, CloseQuestionTest,
+                         testing::Values(TCloseCase{"cancel_keeps_it", {IDCANCEL}, false, false},
+                                         TCloseCase{"no_closes", {IDNO}, true, false},
+                                         TCloseCase{"yes_saves_and_closes", {IDYES, IDOK}, true, true},
+                                         // Unlike closing anyway, a cancelled save keeps the window and its changes.
+                                         TCloseCase{
+                                             "yes_then_cancelled_save_keeps_it", {IDYES, IDCANCEL}, false, false}),
+                         [](const testing::TestParamInfo<TCloseCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(ChildWindowTest, ClosingTheMainWindowAsksEachChangedWindow)
 {

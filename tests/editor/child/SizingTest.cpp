@@ -27,11 +27,9 @@ TEST_P(OpenSizeTest, MatchesTheWorkedExample)
 }
 
 INSTANTIATE_TEST_SUITE_P(Example, OpenSizeTest,
-                         testing::Values(TOpenCase{800, 500, 1.0f, 827, 546},
-                                         TOpenCase{2000, 500, 1.0f / 3, 694, 213},
+                         testing::Values(TOpenCase{800, 500, 1.0f, 827, 546}, TOpenCase{2000, 500, 1.0f / 3, 694, 213},
                                          TOpenCase{997, 100, 1.0f, 1024, 146},  // too wide, yet k = 1
-                                         TOpenCase{500, 600, 0.5f, 277, 346},
-                                         TOpenCase{3000, 2000, 0.25f, 777, 546},
+                                         TOpenCase{500, 600, 0.5f, 277, 346}, TOpenCase{3000, 2000, 0.25f, 777, 546},
                                          TOpenCase{1000, 1200, 1.0f / 3, 361, 447}));  // 1200 x 0.33333334 > 400
 
 TEST(FitSizeTest, FitsTheZoomedImageOrFillsTheRoom)

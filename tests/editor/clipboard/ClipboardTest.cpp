@@ -186,7 +186,8 @@ TEST_F(ClipboardTest, AnotherProgramsTwentyFourBitBitmapPastesOpaque)
     ASSERT_EQ(image.Height(), H);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            const uint32_t expected = 0xFF000000u | uint32_t(rgb[y][x][0]) << 16 | uint32_t(rgb[y][x][1]) << 8 | rgb[y][x][2];
+            const uint32_t expected = 0xFF000000u | uint32_t(rgb[y][x][0]) << 16 | uint32_t(rgb[y][x][1]) << 8 |
+                                      rgb[y][x][2];
             EXPECT_EQ(image.Pixel(x, y), expected) << x << "," << y;
         }
 }

@@ -231,7 +231,8 @@ TEST_P(FilterErrorTest, AnErrorReachesTheErrorBoxAndLeavesTheHistoryAlone)
 
 INSTANTIATE_TEST_SUITE_P(Codes, FilterErrorTest,
                          ::testing::Values(TErrorCase{4, -50, "Error in user parameter list."},
-                                           TErrorCase{1, -30101, "The plug-in does not support the current color mode."},
+                                           TErrorCase{1, -30101,
+                                                      "The plug-in does not support the current color mode."},
                                            TErrorCase{2, -7777, "Unknown plug-in error."}));
 
 // A plug-in that fails after some of its bands were written back: the window does not keep a
@@ -355,7 +356,7 @@ TEST_F(FilterCommandsTest, LastFilterRepeatsTheFilterWithItsKeptParametersOnTheA
 struct TColourCase {
     const char* Name;
     int Selector;
-    int Button;        // what the watcher presses in the colour dialog
+    int Button;  // what the watcher presses in the colour dialog
     bool DialogShown;
     int16_t Expected[4];
 };

@@ -18,7 +18,7 @@ struct TSeen {
     LONG_PTR LabelStyle = 0;
     RECT Window{};
     RECT Client{};
-    RECT Label{};   // in the box's client coordinates
+    RECT Label{};  // in the box's client coordinates
 };
 
 void Observe(HWND Box, TSeen& Seen)
@@ -39,8 +39,9 @@ void Observe(HWND Box, TSeen& Seen)
 SIZE TextExtentArial8(const std::string& Text)
 {
     HDC dc = GetDC(nullptr);
-    HFONT font = CreateFontA(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
+    HFONT font = CreateFontA(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                             "Arial");
     HGDIOBJ old = SelectObject(dc, font);
     RECT r{0, 0, 0, 0};
     DrawTextA(dc, Text.c_str(), -1, &r, DT_CALCRECT | DT_NOPREFIX);
@@ -143,12 +144,12 @@ TEST_P(AboutBoxCloseTest, ClosesOnlyOnEnterOrAClickOnTheText)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, AboutBoxCloseTest,
-    ::testing::Values(
-        TCloseCase{"Enter", [](HWND b) { TWindowActor::PostKey(b, VK_RETURN); }, true},
-        TCloseCase{"ClickOnText", [](HWND b) { TWindowActor::PostClick(TWindowActor::FirstStatic(b), 3, 3); }, true},
-        TCloseCase{"ClickOnMargin", [](HWND b) { TWindowActor::PostClick(b, 4, 4); }, false},
-        TCloseCase{"Escape", [](HWND b) { TWindowActor::PostKey(b, VK_ESCAPE); }, false},
-        TCloseCase{"Space", [](HWND b) { TWindowActor::PostKey(b, VK_SPACE); }, false}),
+    ::testing::Values(TCloseCase{"Enter", [](HWND b) { TWindowActor::PostKey(b, VK_RETURN); }, true},
+                      TCloseCase{"ClickOnText",
+                                 [](HWND b) { TWindowActor::PostClick(TWindowActor::FirstStatic(b), 3, 3); }, true},
+                      TCloseCase{"ClickOnMargin", [](HWND b) { TWindowActor::PostClick(b, 4, 4); }, false},
+                      TCloseCase{"Escape", [](HWND b) { TWindowActor::PostKey(b, VK_ESCAPE); }, false},
+                      TCloseCase{"Space", [](HWND b) { TWindowActor::PostKey(b, VK_SPACE); }, false}),
     [](const ::testing::TestParamInfo<TCloseCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace

@@ -44,7 +44,8 @@ public:
     static void SetNumber(const std::string& Key, const char* Name, DWORD Value)
     {
         MakeKey(Key);
-        ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, Key.c_str(), Name, REG_DWORD, &Value, sizeof Value), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, Key.c_str(), Name, REG_DWORD, &Value, sizeof Value),
+                  ERROR_SUCCESS);
     }
     [[nodiscard]] static bool KeyExists(const std::string& Key)
     {

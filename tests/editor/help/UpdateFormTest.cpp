@@ -23,7 +23,7 @@ std::string SwitchKey(const std::string& Product)
 struct TProduct {
     std::string Name;
     bool HasSwitchKey;
-    std::optional<std::string> Switch;   // "CheckForUpdates" as text, or no value
+    std::optional<std::string> Switch;  // "CheckForUpdates" as text, or no value
     bool Listed;
     bool Marked;
 };
@@ -33,9 +33,9 @@ const std::vector<TProduct> Products = {
     {"Alpha", true, "1", true, true},
     {"Beta", true, "0", true, false},
     {"Delta", true, std::nullopt, true, false},
-    {"Epsilon", false, std::nullopt, false, false},   // a product without an update component
+    {"Epsilon", false, std::nullopt, false, false},  // a product without an update component
     {"Gamma", true, "yes", true, false},
-    {"Theta", true, "1 ", true, false},               // only "1" exactly switches it on
+    {"Theta", true, "1 ", true, false},  // only "1" exactly switches it on
     {"Zeta", true, "", true, false},
 };
 
@@ -217,8 +217,8 @@ TEST(UpdateSwitchKeys, StayOneLevelBelowTheMakersKey)
         const char* Name;
         bool Usable;
     } const cases[] = {
-        {"Velvane", true}, {"Product with blanks", true}, {"..", true},
-        {"", false},       {"\\", false},                 {"..\\..\\Microsoft", false}, {"a\\b", false},
+        {"Velvane", true}, {"Product with blanks", true}, {"..", true},    {"", false},
+        {"\\", false},     {"..\\..\\Microsoft", false},  {"a\\b", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsUsableProductName(c.Name), c.Usable) << c.Name;

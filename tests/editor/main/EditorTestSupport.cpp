@@ -22,7 +22,7 @@ void PutProperty(std::vector<unsigned char>& b, const char* Key, const std::vect
     PutU32(b, 0);
     PutU32(b, static_cast<uint32_t>(Data.size()));
     b.insert(b.end(), Data.begin(), Data.end());
-    while (b.size() % 4 != 2)   // properties start 2 bytes past a multiple of four
+    while (b.size() % 4 != 2)  // properties start 2 bytes past a multiple of four
         b.push_back(0);
 }
 

@@ -105,7 +105,7 @@ TEST_F(MainFormTest, TheRibbonHasOnePageOfFiveToolBars)
         if (b.Menu) {
             EXPECT_EQ(static_cast<TAdvGlowMenuButton*>(b.Button)->DropDownMenu, b.Menu);
         }
-        if (b.Bar == lastBar) {   // left to right without gaps
+        if (b.Bar == lastBar) {  // left to right without gaps
             EXPECT_EQ(b.Button->Left(), lastRight) << b.Caption;
         }
         lastBar = b.Bar;
@@ -129,18 +129,23 @@ TEST_F(MainFormTest, ActionsCarryTheirCaptionsCategoriesShortcutsAndHints)
         const char* Hint;
     };
     const Row rows[] = {
-        {Form->EditPaste, "EditPaste", "Edit", "&Paste", ShortCut('V', ssCtrl), "Paste New Image|Inserts Clipboard contents"},
+        {Form->EditPaste, "EditPaste", "Edit", "&Paste", ShortCut('V', ssCtrl),
+         "Paste New Image|Inserts Clipboard contents"},
         {Form->EditRedo, "EditRedo", "Edit", "&Redo", ShortCut('Z', ssCtrl | ssShift), "Redo|Repeats the last action"},
         {Form->FileOpen, "FileOpen", "File", "&Open", ShortCut('O', ssCtrl), "Open|Opens an existing file"},
         {Form->EditUndo, "EditUndo", "Edit", "&Undo", ShortCut('Z', ssCtrl), "Undo|Reverts the last action"},
-        {Form->FileSaveAs, "FileSaveAs", "File", "Save &As", ShortCut('S', ssCtrl), "Save As|Saves the active file with a new name"},
-        {Form->EditCopy, "EditCopy", "Edit", "&Copy", ShortCut('C', ssCtrl), "Copy|Copies the selection and puts it on the Clipboard"},
+        {Form->FileSaveAs, "FileSaveAs", "File", "Save &As", ShortCut('S', ssCtrl),
+         "Save As|Saves the active file with a new name"},
+        {Form->EditCopy, "EditCopy", "Edit", "&Copy", ShortCut('C', ssCtrl),
+         "Copy|Copies the selection and puts it on the Clipboard"},
         {Form->ZoomIn, "ZoomIn", "Zoom", "Zoom In", VK_ADD, "Zoom In|Zooms in on the currently selected image"},
-        {Form->ZoomOut, "ZoomOut", "Zoom", "Zoom Out", VK_SUBTRACT, "Zoom Out|Zooms out of the currently selected image"},
+        {Form->ZoomOut, "ZoomOut", "Zoom", "Zoom Out", VK_SUBTRACT,
+         "Zoom Out|Zooms out of the currently selected image"},
         {Form->LastFilter, "LastFilter", "Filter", "Last Filter", ShortCut('F', ssCtrl), ""},
         {Form->CollapseToolbar, "CollapseToolbar", "", "Collapse", VK_TAB, ""},
         {Form->RotateLeft90, "RotateLeft90", "Rotate", "Rotate left 90 degrees", 0, "Rotate Left|Hint Tip"},
-        {Form->RotateRight90, "RotateRight90", "Rotate", "Rotate &Right 90 Degrees", ShortCut('R', ssCtrl), "Rotate Right|Hint Tip"},
+        {Form->RotateRight90, "RotateRight90", "Rotate", "Rotate &Right 90 Degrees", ShortCut('R', ssCtrl),
+         "Rotate Right|Hint Tip"},
         {Form->Rotate180, "Rotate180", "Rotate", "Rotate 180 degrees", 0, "Rotate 180|Hint Tip"},
     };
     EXPECT_EQ(Form->ActionList->ActionCount(), 13);
@@ -179,13 +184,12 @@ TEST_F(MainFormTest, DropDownMenusHoldTheirFixedItems)
     const TShortCut ctrlF = ShortCut('F', ssCtrl), ctrlR = ShortCut('R', ssCtrl);
     ExpectMenu(Form->AdvPopupMenuFilters->Items(),
                {{"Last Filter", false, ctrlF}, {"&Get More Plugin Filters...", true, 0}, {"-", true, 0}});
-    ExpectMenu(Form->AdvPopupMenuRotate->Items(),
-               {{"Rotate Left 90 Degrees", true, 0},
-                {"Rotate &Right 90 Degrees", true, ctrlR},
-                {"Rotate 180 Degrees", true, 0},
-                {"-", true, 0},
-                {"Flip Image Left/Right", true, 0},
-                {"Flip Image Upside Down", true, 0}});
+    ExpectMenu(Form->AdvPopupMenuRotate->Items(), {{"Rotate Left 90 Degrees", true, 0},
+                                                   {"Rotate &Right 90 Degrees", true, ctrlR},
+                                                   {"Rotate 180 Degrees", true, 0},
+                                                   {"-", true, 0},
+                                                   {"Flip Image Left/Right", true, 0},
+                                                   {"Flip Image Upside Down", true, 0}});
     ExpectMenu(Form->AdvPopupMenuHelp->Items(), {{"&Talvenor Website", true, 0},
                                                  {"Support Pages", true, 0},
                                                  {"-", true, 0},
@@ -243,12 +247,13 @@ TEST_P(FirstActivationTest, BoundsFollowTheWorkArea)
     EXPECT_EQ(TMainForm::FirstActivationBounds(c.WorkArea, c.Width), c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WorkAreas, FirstActivationTest,
-    ::testing::Values(SizingCase{Rect(0, 0, 1280, 1000), 755, Bounds(262, 30, 755, 940)},
-                      SizingCase{Rect(0, 0, 600, 1000), 755, Bounds(0, 30, 755, 940)},   // wider than the work area
-                      SizingCase{Rect(0, 40, 1024, 768), 755, Bounds(134, 22, 755, 684)},   // the area's own top is not added
-                      SizingCase{Rect(0, 0, 1920, 1050), 755, Bounds(582, 31, 755, 987)}));
+INSTANTIATE_TEST_SUITE_P(WorkAreas, FirstActivationTest,
+                         ::testing::Values(SizingCase{Rect(0, 0, 1280, 1000), 755, Bounds(262, 30, 755, 940)},
+                                           SizingCase{Rect(0, 0, 600, 1000), 755,
+                                                      Bounds(0, 30, 755, 940)},  // wider than the work area
+                                           SizingCase{Rect(0, 40, 1024, 768), 755,
+                                                      Bounds(134, 22, 755, 684)},  // the area's own top is not added
+                                           SizingCase{Rect(0, 0, 1920, 1050), 755, Bounds(582, 31, 755, 987)}));
 
 TEST_F(MainFormTest, TheFirstActivationSizesAndMaximisesLaterOnesDoNot)
 {
@@ -257,7 +262,7 @@ TEST_F(MainFormTest, TheFirstActivationSizesAndMaximisesLaterOnesDoNot)
     Form->Show();
     SetActiveWindow(Form->Handle());
     DrainMessages();
-    Form->FormActivate(Form);   // in case another program's window kept the activation
+    Form->FormActivate(Form);  // in case another program's window kept the activation
     EXPECT_EQ(Form->WindowState(), wsMaximized);
     EXPECT_EQ(Form->RestoredBounds(), Bounds(262, 30, 755, 940));
 
@@ -298,7 +303,7 @@ TEST_F(MainFormTest, AnUnreadableArgumentIsTriedOnceThoughItsErrorBoxReactivates
         Form->Show();
         SetActiveWindow(Form->Handle());
         DrainMessages();
-        Form->FormActivate(Form);   // in case another program's window kept the activation
+        Form->FormActivate(Form);  // in case another program's window kept the activation
         DrainMessages();
         Sleep(100);
         DrainMessages();
@@ -375,7 +380,8 @@ TEST_F(MainFormTest, TheProgramsManifestBindsVersion6OfTheCommonControls)
     char path[MAX_PATH] = {};
     GetModuleFileNameA(comctl, path, MAX_PATH);
     std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(tolower(c)); });
     EXPECT_NE(lower.find("microsoft.windows.common-controls"), std::string::npos) << path;
     EXPECT_NE(lower.find("_6.0."), std::string::npos) << path;
 }
@@ -431,7 +437,7 @@ TEST_F(MainFormTest, AnErrorOfAPickedDropDownItemLeavesItsButtonReleased)
     Form->Show();
     SetActiveWindow(Form->Handle());
     DrainMessages();
-    TAdvGlowMenuButton* button = Form->AdvGlowMenuButton2;   // Filters
+    TAdvGlowMenuButton* button = Form->AdvGlowMenuButton2;  // Filters
     Form->miGetMorePluginFilters->OnClick = [](TObject*) { throw Exception("The plug-in failed"); };
     std::vector<TShownBox> boxes;
     {

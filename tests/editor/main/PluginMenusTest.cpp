@@ -5,10 +5,10 @@
 
 namespace {
 
-constexpr int FixedFilterItems = 2;      // MenuFilter: Last Filter, separator
-constexpr int FixedHelpItems = 5;        // MenuHelp: website, support, separator, About, separator
-constexpr int FixedAdvFilterItems = 3;   // AdvPopupMenuFilters: Last Filter, Get More, separator
-constexpr int FixedAdvHelpItems = 6;     // AdvPopupMenuHelp: website, support, separator, About, update, separator
+constexpr int FixedFilterItems = 2;     // MenuFilter: Last Filter, separator
+constexpr int FixedHelpItems = 5;       // MenuHelp: website, support, separator, About, separator
+constexpr int FixedAdvFilterItems = 3;  // AdvPopupMenuFilters: Last Filter, Get More, separator
+constexpr int FixedAdvHelpItems = 6;    // AdvPopupMenuHelp: website, support, separator, About, update, separator
 
 class PluginMenusTest : public MainFormTest {
 protected:
@@ -41,18 +41,15 @@ TEST_P(AdmissionTest, OnlyTheMakersCategoriesAreOffered)
     EXPECT_EQ(GeneratedItems(Form->AdvPopupMenuHelp->Items(), FixedAdvHelpItems).size(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Categories, AdmissionTest,
-                         ::testing::Values(AdmissionCase{"Maker", "Talvenor", true},
-                                           AdmissionCase{"TvBlank", "tv Sharpen", true},
-                                           AdmissionCase{"TvBlankOnly", "tv ", true},
-                                           AdmissionCase{"UpperTv", "TV Sharpen", false},
-                                           AdmissionCase{"NoBlank", "tvSharpen", false},
-                                           AdmissionCase{"TwoLetters", "tv", false},
-                                           AdmissionCase{"MakerAndBlank", "Talvenor ", false},
-                                           AdmissionCase{"MakerLowerCase", "talvenor", false},
-                                           AdmissionCase{"Other", "Blur", false},
-                                           AdmissionCase{"Empty", "", false}),
-                         [](const auto& info) { return std::string(info.param.Label); });
+INSTANTIATE_TEST_SUITE_P(
+    Categories, AdmissionTest,
+    ::testing::Values(AdmissionCase{"Maker", "Talvenor", true}, AdmissionCase{"TvBlank", "tv Sharpen", true},
+                      AdmissionCase{"TvBlankOnly", "tv ", true}, AdmissionCase{"UpperTv", "TV Sharpen", false},
+                      AdmissionCase{"NoBlank", "tvSharpen", false}, AdmissionCase{"TwoLetters", "tv", false},
+                      AdmissionCase{"MakerAndBlank", "Talvenor ", false},
+                      AdmissionCase{"MakerLowerCase", "talvenor", false}, AdmissionCase{"Other", "Blur", false},
+                      AdmissionCase{"Empty", "", false}),
+    [](const auto& info) { return std::string(info.param.Label); });
 
 TEST_F(PluginMenusTest, OurBuiltTestPluginIsOffered)
 {
@@ -194,7 +191,8 @@ TEST_F(PluginMenusTest, PathsDifferingInLetterCaseCountAsTwoFiles)
     const std::string folder = Temp.Sub("plugins");
     MakePlugin(folder + "\\a.8bf", {{"Alpha", "tv A"}});
     std::string upper = folder;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(toupper(c)); });
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(toupper(c)); });
     Form->BuildFilterMenus({folder, upper}, false);
     EXPECT_EQ(FilterCaptions(), (std::vector<std::string>{"Alpha", "Alpha"}));
     EXPECT_TRUE(Form->IsFileListed(folder + "\\a.8bf", {folder + "\\a.8bf"}));

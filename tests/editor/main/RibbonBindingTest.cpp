@@ -45,7 +45,7 @@ protected:
 
 struct KeyTipCase {
     const char* Label;
-    bool ImageOpen;   // the focus in the view of a maximised image window, else nowhere in particular
+    bool ImageOpen;  // the focus in the view of a maximised image window, else nowhere in particular
 };
 
 class KeyTipBindingTest : public RibbonBindingTest, public ::testing::WithParamInterface<KeyTipCase> {};
@@ -130,7 +130,8 @@ TEST_P(ToolBarFloatTest, OnlyImageEffectsAndHelpFloatAndTheyDockBackAtTheirPlace
 
 INSTANTIATE_TEST_SUITE_P(Bars, ToolBarFloatTest,
                          ::testing::Values(FloatCase{"AdvToolBarFile", false}, FloatCase{"AdvToolBarEdit", false},
-                                           FloatCase{"AdvToolBarZoom", false}, FloatCase{"AdvToolBarImageEffects", true},
+                                           FloatCase{"AdvToolBarZoom", false},
+                                           FloatCase{"AdvToolBarImageEffects", true},
                                            FloatCase{"AdvToolBarHelp", true}),
                          [](const ::testing::TestParamInfo<FloatCase>& i) { return std::string(i.param.Bar); });
 

@@ -49,7 +49,8 @@ private:
             start = slash + 1;
         }
         HKEY h = nullptr;
-        EXPECT_EQ(RegCreateKeyExA(Root, Key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr), ERROR_SUCCESS);
+        EXPECT_EQ(RegCreateKeyExA(Root, Key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+                  ERROR_SUCCESS);
         return h;
     }
     std::vector<std::pair<HKEY, std::string>> FMade;
@@ -87,10 +88,10 @@ TEST_F(StartupTest, FoldersComeFromTheFourKeysInOrderThenTheProgramSubfolders)
 
     const TFolderList folders = GatherPluginFolders(*Form, program + "\\");
     EXPECT_EQ(Ours(folders, m), (std::vector<std::string>{
-                                    "C:\\" + m + "\\maker\\",    // stored with its backslash
-                                    "%TEMP%\\" + m + "\\Env",    // not expanded
+                                    "C:\\" + m + "\\maker\\",  // stored with its backslash
+                                    "%TEMP%\\" + m + "\\Env",  // not expanded
                                     "D:\\" + m + "\\afh",
-                                    "C:\\" + m + "\\maker\\",    // a second source names it again
+                                    "C:\\" + m + "\\maker\\",  // a second source names it again
                                     "E:\\" + m + "\\Site",
                                     program + "\\Sub",
                                 }));
@@ -99,7 +100,8 @@ TEST_F(StartupTest, FoldersComeFromTheFourKeysInOrderThenTheProgramSubfolders)
 
 TEST_F(StartupTest, AMissingKeyGivesNoFolders)
 {
-    EXPECT_TRUE(Form->ReadRegistryFolders(HKEY_CURRENT_USER, "\\SOFTWARE\\Orvella vcl no such key", "InstallPath").empty());
+    EXPECT_TRUE(
+        Form->ReadRegistryFolders(HKEY_CURRENT_USER, "\\SOFTWARE\\Orvella vcl no such key", "InstallPath").empty());
 }
 
 TEST_F(StartupTest, OnlyVisibleDirectSubfoldersAreListed)

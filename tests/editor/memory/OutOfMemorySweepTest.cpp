@@ -27,14 +27,20 @@ constexpr const char* GenericNoMemory = "Out of memory.";
 
 // The three states of the window's history before each command: base A, then B and C, with one
 // Undo, so that the window shows B, Undo leads to A and Redo to C. All three differ in size.
-TBitmap32 StateA() { return DistinctPixelsImage(6, 4); }
+TBitmap32 StateA()
+{
+    return DistinctPixelsImage(6, 4);
+}
 TBitmap32 StateB()
 {
     TBitmap32 b = DistinctPixelsImage(5, 3);
     b.SetPixel(0, 0, 0xFF000000u);
     return b;
 }
-TBitmap32 StateC() { return DistinctPixelsImage(4, 5); }
+TBitmap32 StateC()
+{
+    return DistinctPixelsImage(4, 5);
+}
 
 TBitmap32 Turned(void (*Turn)(const TBitmap32&, TBitmap32&), const TBitmap32& Image)
 {
@@ -83,7 +89,10 @@ struct TSweepCase {
     bool NewWindow = false;  // paste makes a window of its own
 };
 
-void PrintTo(const TSweepCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TSweepCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 // Arms the failure, then runs Command on the main form as its menu or action would.
 std::function<void(TMainForm&, int)> Armed(std::function<void(TMainForm&)> Command)
@@ -123,9 +132,8 @@ std::vector<TSweepCase> Cases()
              f.AdvGlowButton9->Click();
          },
          Resized, 2, 2, "There is not enough memory to resize this image to 3 x 2 pixels."},
-        {"Filter",
-         Armed([](TMainForm& f) { f.AdvPopupMenuFilters->Items()->Find("Talvenor Invert")->Click(); }), Inverted,
-         2, 2, "There is not enough memory to apply this filter."},
+        {"Filter", Armed([](TMainForm& f) { f.AdvPopupMenuFilters->Items()->Find("Talvenor Invert")->Click(); }),
+         Inverted, 2, 2, "There is not enough memory to apply this filter."},
         {"LastFilter", Armed([](TMainForm& f) { f.LastFilter->Execute(); }), Inverted, 2, 2,
          "There is not enough memory to apply this filter."},
         {"Paste", Armed([](TMainForm& f) { f.EditPaste->Execute(); }), nullptr, 0, 0,

@@ -56,7 +56,8 @@ protected:
     // The outer size that fitting gives for the window's image now.
     TPoint FittedSize(TChildForm* Child)
     {
-        return FittedWindowSize(Image(Child).Width(), Image(Child).Height(), Child->ImgView->Scale(), Form->FrameExtras());
+        return FittedWindowSize(Image(Child).Width(), Image(Child).Height(), Child->ImgView->Scale(),
+                                Form->FrameExtras());
     }
     std::string Status() { return Form->StatusBar->PanelText(0); }
 
@@ -66,17 +67,23 @@ protected:
 
 struct TCommand {
     const char* Name;
-    std::function<void(TMainForm&)> Run;                   // the user's way to the command
+    std::function<void(TMainForm&)> Run;                       // the user's way to the command
     std::function<void(const TBitmap32&, TBitmap32&)> Expect;  // what it does to the image
 };
 
-void PrintTo(const TCommand& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TCommand& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 std::vector<TCommand> Commands()
 {
     auto turn = [](void (*f)(const TBitmap32&, TBitmap32&)) { return f; };
     auto mirror = [](void (*f)(TBitmap32&)) {
-        return [f](const TBitmap32& s, TBitmap32& d) { d = s; f(d); };
+        return [f](const TBitmap32& s, TBitmap32& d) {
+            d = s;
+            f(d);
+        };
     };
     return {
         {"RightAction", [](TMainForm& f) { f.RotateRight90->Execute(); }, turn(Rotate90)},
@@ -103,8 +110,8 @@ TEST_P(CommandTest, ChangesTheImagePushesRefitsAndRefreshes)
     EXPECT_TRUE(SamePixels(Image(child), expected));
     EXPECT_EQ(child->History().Pos(), 1);
     EXPECT_EQ(OuterSize(child), FittedSize(child));
-    EXPECT_EQ(Status(), std::to_string(expected.Width()) + " x " + std::to_string(expected.Height()) +
-                            " pixels - 100% zoom");
+    EXPECT_EQ(Status(),
+              std::to_string(expected.Width()) + " x " + std::to_string(expected.Height()) + " pixels - 100% zoom");
     EXPECT_TRUE(Form->miUndo->Enabled());
     Form->ClickUndo(nullptr);
     EXPECT_TRUE(SamePixels(Image(child), before));
@@ -209,7 +216,8 @@ TEST_F(TransformCommandTest, ResizeWithoutAChangeOrCancelledLeavesTheImage)
     const TBitmap32 before = Image(child);
     const std::vector<std::vector<TModalScript::TStep>> ways = {
         {[] { ClickOn(ShownResizeDialog()->OKButton); }},
-        {[] { TypeInto(ShownResizeDialog()->ResizeWidthEdit, "500"); }, [] { ClickOn(ShownResizeDialog()->CancelButton); }},
+        {[] { TypeInto(ShownResizeDialog()->ResizeWidthEdit, "500"); },
+         [] { ClickOn(ShownResizeDialog()->CancelButton); }},
         {[] { PostMessageA(GetActiveWindow(), WM_CLOSE, 0, 0); }},
     };
     for (const auto& steps : ways) {
@@ -245,7 +253,7 @@ TEST(ResizeMemoryTest, RefusesSizesThatCannotBeHeld)
         uint64_t Available;
         bool Fits;
     } cases[] = {
-        {100, 100, 120000, true},              // 3 x 40000 bytes
+        {100, 100, 120000, true},  // 3 x 40000 bytes
         {100, 100, 119999, false},
         {32000, 32000, 2147483648ull, false},  // 4 GB images in a 32-bit address space
         {32000, 32000, UINT64_MAX, sizeof(void*) == 8},
@@ -267,8 +275,8 @@ TEST_F(TransformCommandTest, RotateDialogTurnsByTheChosenAngle)
     TChildForm* child = Open(50, 30);
     const TBitmap32 before = Image(child);
     {
-        TModalScript script({[] { ClickOn(ShownRotateDialog()->RotateLeft90Button); },
-                             [] { ClickOn(ShownRotateDialog()->OKButton); }});
+        TModalScript script(
+            {[] { ClickOn(ShownRotateDialog()->RotateLeft90Button); }, [] { ClickOn(ShownRotateDialog()->OKButton); }});
         Form->ClickRotateImage(nullptr);
         EXPECT_TRUE(script.Finished());
     }

@@ -14,7 +14,10 @@
 namespace {
 
 using TShown = std::pair<std::string, std::string>;  // width and height edit texts
-TShown Shown(const char* W, const char* H) { return {W, H}; }
+TShown Shown(const char* W, const char* H)
+{
+    return {W, H};
+}
 
 class ResizeDialogTest : public testing::Test {
 protected:
@@ -27,11 +30,11 @@ protected:
         Dialog->ShowModalWithXY(W, H);
         EXPECT_TRUE(script.Finished());
     }
-    [[nodiscard]] TShown Edits()
+    [[nodiscard]] TShown Edits() { return {WindowText(Dialog->ResizeWidthEdit), WindowText(Dialog->ResizeHeightEdit)}; }
+    TModalScript::TStep Ok()
     {
-        return {WindowText(Dialog->ResizeWidthEdit), WindowText(Dialog->ResizeHeightEdit)};
+        return [this] { ClickOn(Dialog->OKButton); };
     }
-    TModalScript::TStep Ok() { return [this] { ClickOn(Dialog->OKButton); }; }
 
     std::unique_ptr<TTVResize> Dialog;
 };
@@ -145,15 +148,23 @@ INSTANTIATE_TEST_SUITE_P(
         TProportionCase{"SquareCopiesHeight", 800, 600, {{A::Square, ""}, {A::Height, "90"}}, "90", "90", 90, 90},
         TProportionCase{"FreeChangesNothingElse", 800, 600, {{A::Free, ""}, {A::Width, "123"}}, "123", "600", 123, 600},
         // A click on the button already chosen is no change of mode: 402 x 302 stays.
-        TProportionCase{"KeepClickedAgainChangesNothing", 800, 600, {{A::Width, "402"}, {A::Keep, ""}}, "402", "302",
-                        402, 302},
-        TProportionCase{"KeepAgainScalesTheWidth", 800, 600,
-                        {{A::Free, ""}, {A::Height, "300"}, {A::Keep, ""}}, "400", "300", 400, 300},
-        TProportionCase{"TooLargeIsLimited", 800, 600, {{A::Free, ""}, {A::Width, "40000"}}, "32000", "600", 32000, 600},
+        TProportionCase{
+            "KeepClickedAgainChangesNothing", 800, 600, {{A::Width, "402"}, {A::Keep, ""}}, "402", "302", 402, 302},
+        TProportionCase{"KeepAgainScalesTheWidth",
+                        800,
+                        600,
+                        {{A::Free, ""}, {A::Height, "300"}, {A::Keep, ""}},
+                        "400",
+                        "300",
+                        400,
+                        300},
+        TProportionCase{
+            "TooLargeIsLimited", 800, 600, {{A::Free, ""}, {A::Width, "40000"}}, "32000", "600", 32000, 600},
         TProportionCase{"ZeroIsLimited", 800, 600, {{A::Free, ""}, {A::Width, "0"}}, "1", "600", 1, 600},
         TProportionCase{"DerivedZeroIsRaisedByOk", 1000, 1, {{A::Width, "1"}}, "1", "0", 1, 1},
         TProportionCase{"DerivedBeyondLimitIsCutByOk", 10, 1000, {{A::Width, "500"}}, "500", "50000", 500, 32000},
-        TProportionCase{"OnlyDigitsGetThrough", 800, 600, {{A::Free, ""}, {A::Width, "1a2-3 "}}, "123", "600", 123, 600},
+        TProportionCase{
+            "OnlyDigitsGetThrough", 800, 600, {{A::Free, ""}, {A::Width, "1a2-3 "}}, "123", "600", 123, 600},
         TProportionCase{"BackspacePasses", 800, 600, {{A::Free, ""}, {A::Width, "1234\b"}}, "123", "600", 123, 600}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -191,9 +202,12 @@ TEST_F(ResizeDialogTest, PastedTextIsReadAsAWholeNumber)
         const char* Text;
         int Width;  // 800: the text is no number and changes nothing
     } cases[] = {
-        {"-5", 1},           {"+5", 5},           {" 5", 5},           {"00000000040", 40},
-        {"-2147483648", 1},  {"2147483647", 32000}, {"2147483648", 800}, {"-2147483649", 800},
-        {"5 ", 800},         {"-", 800},          {"+-5", 800},        {"0x10", 800},
+        {"-5", 1},           {"+5", 5},
+        {" 5", 5},           {"00000000040", 40},
+        {"-2147483648", 1},  {"2147483647", 32000},
+        {"2147483648", 800}, {"-2147483649", 800},
+        {"5 ", 800},         {"-", 800},
+        {"+-5", 800},        {"0x10", 800},
     };
     for (const auto& c : cases) {
         Run(800, 600,
@@ -208,38 +222,40 @@ TEST_F(ResizeDialogTest, PastedTextIsReadAsAWholeNumber)
 // in its 41-pixel edit, and each label ends before its edit.
 TEST_F(ResizeDialogTest, FiveDigitsShowWholeAndTheLabelsKeepClearOfTheEdits)
 {
-    Run(16400, 12300, {[&] {
-        TTVResize& d = *Dialog;
-        for (TEdit* edit : {d.ResizeWidthEdit, d.ResizeHeightEdit}) {
-            EXPECT_EQ(edit->Width(), 41);
-            HDC dc = GetDC(edit->Handle());
-            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(edit->Handle(), WM_GETFONT, 0, 0)));
-            char face[LF_FACESIZE] = {};
-            GetTextFaceA(dc, sizeof face, face);
-            EXPECT_STREQ(face, "Tahoma");
-            SIZE text{};
-            GetTextExtentPoint32A(dc, "32000", 5, &text);
-            ReleaseDC(edit->Handle(), dc);
-            RECT room{};
-            SendMessageA(edit->Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
-            EXPECT_GE(room.right - room.left, text.cx);
-        }
-        EXPECT_EQ(Edits(), Shown("16400", "12300"));
-        struct {
-            TLabel* Label;
-            TEdit* Edit;
-        } pairs[] = {{d.Label1, d.ResizeWidthEdit}, {d.Label2, d.ResizeHeightEdit}};
-        for (const auto& p : pairs) {
-            HDC dc = GetDC(p.Label->Handle());
-            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(p.Label->Handle(), WM_GETFONT, 0, 0)));
-            SIZE text{};
-            const std::string caption = WindowText(p.Label);
-            GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
-            ReleaseDC(p.Label->Handle(), dc);
-            EXPECT_GE(p.Label->Width(), text.cx) << caption;
-            EXPECT_LE(p.Label->Left() + p.Label->Width(), p.Edit->Left() - 2) << caption;
-        }
-    }, Ok()});
+    Run(16400, 12300,
+        {[&] {
+             TTVResize& d = *Dialog;
+             for (TEdit* edit : {d.ResizeWidthEdit, d.ResizeHeightEdit}) {
+                 EXPECT_EQ(edit->Width(), 41);
+                 HDC dc = GetDC(edit->Handle());
+                 SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(edit->Handle(), WM_GETFONT, 0, 0)));
+                 char face[LF_FACESIZE] = {};
+                 GetTextFaceA(dc, sizeof face, face);
+                 EXPECT_STREQ(face, "Tahoma");
+                 SIZE text{};
+                 GetTextExtentPoint32A(dc, "32000", 5, &text);
+                 ReleaseDC(edit->Handle(), dc);
+                 RECT room{};
+                 SendMessageA(edit->Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
+                 EXPECT_GE(room.right - room.left, text.cx);
+             }
+             EXPECT_EQ(Edits(), Shown("16400", "12300"));
+             struct {
+                 TLabel* Label;
+                 TEdit* Edit;
+             } pairs[] = {{d.Label1, d.ResizeWidthEdit}, {d.Label2, d.ResizeHeightEdit}};
+             for (const auto& p : pairs) {
+                 HDC dc = GetDC(p.Label->Handle());
+                 SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(p.Label->Handle(), WM_GETFONT, 0, 0)));
+                 SIZE text{};
+                 const std::string caption = WindowText(p.Label);
+                 GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+                 ReleaseDC(p.Label->Handle(), dc);
+                 EXPECT_GE(p.Label->Width(), text.cx) << caption;
+                 EXPECT_LE(p.Label->Left() + p.Label->Width(), p.Edit->Left() - 2) << caption;
+             }
+         },
+         Ok()});
 }
 
 TEST_F(ResizeDialogTest, CancelAndClosingAreNoConfirmation)
@@ -255,11 +271,11 @@ TEST(ResizeScaleTest, RoundsHalvesToEvenWithoutOverflow)
     struct {
         int Changed, OtherOpening, ChangedOpening, Expected;
     } cases[] = {
-        {5, 2, 4, 2},           // 2.5
-        {3, 2, 4, 2},           // 1.5
-        {7, 2, 4, 4},           // 3.5
-        {301, 800, 600, 401},   // 401.33
-        {1, 1, 1000, 0},        // 0.001
+        {5, 2, 4, 2},                   // 2.5
+        {3, 2, 4, 2},                   // 1.5
+        {7, 2, 4, 4},                   // 3.5
+        {301, 800, 600, 401},           // 401.33
+        {1, 1, 1000, 0},                // 0.001
         {32000, 100000, 70000, 45714},  // product beyond 32 bits
         {32000, INT_MAX, 1, INT_MAX},   // beyond the integer range: held at its end
     };

@@ -107,8 +107,7 @@ extern "C" __declspec(dllexport) void PluginMain(int16_t Selector, void* ParamBl
                 RequestNextBand(rec, Script->BandRows, NextTop);
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (Script->Results[Selector] != 0)

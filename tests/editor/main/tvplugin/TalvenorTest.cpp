@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-extern "C" __declspec(dllexport) void PluginMain(int16_t /*selector*/, void* /*block*/, intptr_t* /*data*/, int16_t* result)
+extern "C" __declspec(dllexport) void PluginMain(int16_t /*selector*/, void* /*block*/, intptr_t* /*data*/,
+                                                 int16_t* result)
 {
     if (result)
         *result = 0;
