@@ -32,7 +32,8 @@ std::string runExample(const std::string& mode, const TempFolder& out) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
         ADD_FAILURE() << "cannot start " << command << ", error " << GetLastError();
         return "";
     }
@@ -81,10 +82,10 @@ TEST(ExampleInstaller, ReportsTheHostsOfEachSearchModeInOrder) {
                        elements.path());
     hosts::addSerif(registry, serif.path());
     registry.setString(HKEY_CURRENT_USER, "Software\\Megalux\\UFX\\Preferences", "AdobeLoc", ufx.path());
-    registry.setString(HKEY_CURRENT_USER, "Software\\Corel\\Paint Shop Pro\\X5\\FileLocations\\PlugIns\\0", "Dir",
-                       corel.path());
-    registry.setString(HKEY_CURRENT_USER, "Software\\JASC\\Paint Shop Pro 8\\FileLocations\\PlugIns\\0", "Dir",
-                       psp8.path());
+    registry.setString(HKEY_CURRENT_USER, "Software\\Corel\\Paint Shop Pro\\X5\\FileLocations\\PlugIns\\0",
+                       "Dir", corel.path());
+    registry.setString(HKEY_CURRENT_USER, "Software\\JASC\\Paint Shop Pro 8\\FileLocations\\PlugIns\\0",
+                       "Dir", psp8.path());
     hosts::addPhotoLine(registry, photoline.path());
 
     const struct {

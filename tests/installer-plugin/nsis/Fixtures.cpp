@@ -38,7 +38,8 @@ HKEY RegistryFixture::open(HKEY root, const std::string& path, REGSAM view) {
         if (disposition == REG_CREATED_NEW_KEY) {
             bool covered = false;
             for (const Created& c : created_)
-                if (c.root == root && c.view == view && sofar.compare(0, c.path.size() + 1, c.path + "\\") == 0)
+                if (c.root == root && c.view == view &&
+                    sofar.compare(0, c.path.size() + 1, c.path + "\\") == 0)
                     covered = true;
             if (!covered) created_.push_back({root, sofar, view});
         }
@@ -63,8 +64,8 @@ void RegistryFixture::setString(HKEY root, const std::string& path, const std::s
 }
 
 void InstallerWindowTest::SetUp() {
-    installer = CreateWindowExA(0, "STATIC", "installer", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
+    installer = CreateWindowExA(0, "STATIC", "installer", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(installer, nullptr);
 }
 
@@ -93,7 +94,8 @@ void TempFolder::addFile(const std::string& relative) const {
 
 namespace hosts {
 
-void addPhotoshop(RegistryFixture& registry, const std::string& version, const std::string& folder, REGSAM view) {
+void addPhotoshop(RegistryFixture& registry, const std::string& version, const std::string& folder,
+                  REGSAM view) {
     registry.setString(HKEY_LOCAL_MACHINE, std::string(kPhotoshopKey) + "\\" + version + "\\PluginPath", "",
                        folder, view);
 }

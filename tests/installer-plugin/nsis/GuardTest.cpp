@@ -99,16 +99,24 @@ INSTANTIATE_TEST_SUITE_P(
     Tarnwick, ExportGuard,
     ::testing::Values(
         // The position text is turned into a string outside GetDisplayName's own handler.
-        GuardCase{"GetDisplayNamePosition", NSISGetDisplayName, {"1" + std::string(30, ' ')},
+        GuardCase{"GetDisplayNamePosition",
+                  NSISGetDisplayName,
+                  {"1" + std::string(30, ' ')},
                   "C++ Exception: NSISGetDisplayName"},
-        GuardCase{"GetPluginFolderPosition", NSISGetPluginFolder, {"1" + std::string(30, ' ')},
+        GuardCase{"GetPluginFolderPosition",
+                  NSISGetPluginFolder,
+                  {"1" + std::string(30, ' ')},
                   "C++ Exception: NSISGetPluginFolder"},
         // Reading the entry fails inside GetDisplayName, which reports under its own name.
         GuardCase{"GetDisplayNameEntry", NSISGetDisplayName, {"1"}, "C++ Exception: GetDisplayName"},
         GuardCase{"GetPluginFolderEntry", NSISGetPluginFolder, {"1"}, "C++ Exception: GetDisplayName"},
-        GuardCase{"DetectPreviousInstall", NSISDetectPreviousInstall, {"HKCU\\" + kLong, kLong, kLong},
+        GuardCase{"DetectPreviousInstall",
+                  NSISDetectPreviousInstall,
+                  {"HKCU\\" + kLong, kLong, kLong},
                   "C++ Exception: NSISDetectPreviousInstall"},
-        GuardCase{"DetectPhotoshopDirectory", NSISDetectPhotoshopDirectory, {kLong, kLong},
+        GuardCase{"DetectPhotoshopDirectory",
+                  NSISDetectPhotoshopDirectory,
+                  {kLong, kLong},
                   "C++ Exception: NSISDetectPhotoshopDirectory"}),
     [](const auto& info) { return std::string(info.param.name); });
 

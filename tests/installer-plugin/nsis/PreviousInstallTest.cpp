@@ -21,7 +21,8 @@ protected:
     void SetUp() override {
         InstallerWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        registry.setString(HKEY_CURRENT_USER, kProductKey, "InstallDir", "C:\\Program Files\\Talvenor\\Frost");
+        registry.setString(HKEY_CURRENT_USER, kProductKey, "InstallDir",
+                           "C:\\Program Files\\Talvenor\\Frost");
         registry.setString(HKEY_CURRENT_USER, kProductKey, "Blank", "");
     }
 

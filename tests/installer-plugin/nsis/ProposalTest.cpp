@@ -46,7 +46,8 @@ class Proposal : public InstallerWindowTest {
 protected:
     std::string propose(TBoxWatcher& watcher, const std::string& defaultFolder, const std::string& suffix) {
         (void)watcher;
-        return dll.callForText("NSISDetectPhotoshopDirectory", {defaultFolder, suffix}, kStringSize, installer);
+        return dll.callForText("NSISDetectPhotoshopDirectory", {defaultFolder, suffix}, kStringSize,
+                               installer);
     }
 
     void expectQuestion(const TShownBox& box) const {

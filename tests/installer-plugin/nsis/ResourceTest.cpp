@@ -34,28 +34,28 @@ public:
 
 std::vector<std::uint8_t> expectedTemplate() {
     TemplateWriter w;
-    w.u16(1);                                 // dlgVer
-    w.u16(0xFFFF);                            // signature
-    w.u32(0);                                 // helpID
-    w.u32(0);                                 // exStyle
+    w.u16(1);       // dlgVer
+    w.u16(0xFFFF);  // signature
+    w.u32(0);       // helpID
+    w.u32(0);       // exStyle
     w.u32(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_CENTER | DS_MODALFRAME | DS_SETFONT |
           DS_FIXEDSYS);
-    w.u16(1);                                 // cDlgItems
+    w.u16(1);                                   // cDlgItems
     w.u16(0), w.u16(0), w.u16(240), w.u16(50);  // x, y, cx, cy
-    w.u16(0);                                 // no menu
-    w.u16(0);                                 // standard dialog class
+    w.u16(0);                                   // no menu
+    w.u16(0);                                   // standard dialog class
     w.text("Talvenor Photoshop Plugin Installer");
-    w.u16(8), w.u16(400), w.u8(0), w.u8(1);   // pointsize, weight, italic, charset
+    w.u16(8), w.u16(400), w.u8(0), w.u8(1);  // pointsize, weight, italic, charset
     w.text("MS Shell Dlg");
     w.alignTo4();
-    w.u32(0);                                 // item helpID
-    w.u32(0);                                 // item exStyle
+    w.u32(0);  // item helpID
+    w.u32(0);  // item exStyle
     w.u32(WS_CHILD | WS_VISIBLE | WS_GROUP | SS_CENTERIMAGE | SS_CENTER);
     w.u16(7), w.u16(7), w.u16(226), w.u16(36);
-    w.u32(1001);                              // id
-    w.u16(0xFFFF), w.u16(0x0082);             // static control class
+    w.u32(1001);                   // id
+    w.u16(0xFFFF), w.u16(0x0082);  // static control class
     w.text("Please Wait.");
-    w.u16(0);                                 // extraCount
+    w.u16(0);  // extraCount
     return w.bytes;
 }
 

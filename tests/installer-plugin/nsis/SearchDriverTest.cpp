@@ -58,12 +58,11 @@ TEST_P(PopulateMode, ShowsItsStatusTextsInOrderAndClosesTheDialog) {
     EXPECT_EQ(dll.callForText("NSISGetDisplayName", {"1"}), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SearchDriver, PopulateMode,
-    ::testing::Values(ModeCase{"NSISPopulateDirectoriesSingle", &kAllStatusTexts},
-                      ModeCase{"NSISPopulateDirectoriesMultiple", &kAllStatusTexts},
-                      ModeCase{"NSISPopulateDirectoriesSingle64", &k64StatusTexts}),
-    [](const auto& info) { return std::string(info.param.exportName).substr(23); });
+INSTANTIATE_TEST_SUITE_P(SearchDriver, PopulateMode,
+                         ::testing::Values(ModeCase{"NSISPopulateDirectoriesSingle", &kAllStatusTexts},
+                                           ModeCase{"NSISPopulateDirectoriesMultiple", &kAllStatusTexts},
+                                           ModeCase{"NSISPopulateDirectoriesSingle64", &k64StatusTexts}),
+                         [](const auto& info) { return std::string(info.param.exportName).substr(23); });
 
 // The installer's window owns the wait dialog.
 TEST(SearchDriver, WaitDialogBelongsToTheInstallerWindow) {

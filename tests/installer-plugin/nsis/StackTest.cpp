@@ -11,8 +11,12 @@ namespace nsis {
 namespace {
 
 const char* const kAllExports[] = {
-    "NSISDetectPhotoshopDirectory",   "NSISDetectPreviousInstall",       "NSISGetDisplayName",
-    "NSISGetPluginFolder",            "NSISPopulateDirectoriesMultiple", "NSISPopulateDirectoriesSingle",
+    "NSISDetectPhotoshopDirectory",
+    "NSISDetectPreviousInstall",
+    "NSISGetDisplayName",
+    "NSISGetPluginFolder",
+    "NSISPopulateDirectoriesMultiple",
+    "NSISPopulateDirectoriesSingle",
     "NSISPopulateDirectoriesSingle64",
 };
 
@@ -128,7 +132,8 @@ TEST_F(ThreeHosts, UnloadDropsTheListAndReloadStartsEmpty) {
 // writes nothing outside it.
 TEST(TarnwickExports, StringSizeBelowOnePushesEmptyEntry) {
     Tarnwick dll;
-    for (int size : {0, -5}) EXPECT_EQ(dll.callOnEmptyStack("NSISGetDisplayName", size), std::vector<std::string>{""}) << size;
+    for (int size : {0, -5})
+        EXPECT_EQ(dll.callOnEmptyStack("NSISGetDisplayName", size), std::vector<std::string>{""}) << size;
 }
 
 // Pops take at most 1023 characters; the rest of a longer text is dropped.

@@ -44,7 +44,8 @@ TEST(DirectoryBox, RepeatedFolderOnlyRaisesItsCount) {
 // Folders are compared exactly: case and a closing backslash make another folder.
 TEST(DirectoryBox, FoldersDifferingInCaseOrBackslashAreDifferent) {
     DirectoryBox box;
-    for (const char* f : {"C:\\Plugins", "c:\\plugins", "C:\\Plugins\\", "C:\\Plugins"}) box.addDirectory(f, 1, false, 0);
+    for (const char* f : {"C:\\Plugins", "c:\\plugins", "C:\\Plugins\\", "C:\\Plugins"})
+        box.addDirectory(f, 1, false, 0);
     ASSERT_EQ(box.entries().size(), 3u);
     EXPECT_EQ(box.entries()[0].getCount(), 2u);
     EXPECT_EQ(box.getBestDirectory(), "C:\\Plugins");
@@ -95,8 +96,8 @@ TEST(PreferredDirectory, DefaultEntryAloneGivesItsFolderUnchanged) {
 
 // Each folder named once: the one with more plug-ins sorts later and wins.
 TEST(PreferredDirectory, TieGoesToTheFolderWithMorePlugins) {
-    EXPECT_EQ(getPreferredDirectory({entry("Paint Shop Pro", 9, "C:\\Seven", 7),
-                                     entry("Photoshop", 10, "C:\\Three", 3)}),
+    EXPECT_EQ(getPreferredDirectory(
+                  {entry("Paint Shop Pro", 9, "C:\\Seven", 7), entry("Photoshop", 10, "C:\\Three", 3)}),
               "C:\\Seven\\");
 }
 
@@ -107,9 +108,11 @@ TEST(PreferredDirectory, FolderNamedMostOftenBeatsMorePlugins) {
 }
 
 TEST(PreferredDirectory, EqualCountsGoToTheHigherVersionThenToPhotoshop) {
-    EXPECT_EQ(getPreferredDirectory({entry("Photoshop", 12, "C:\\New", 4), entry("Photoshop", 8, "C:\\Old", 4)}),
-              "C:\\New\\");
-    EXPECT_EQ(getPreferredDirectory({entry("Photoshop", 10, "C:\\PS", 4), entry("Paint Shop Pro", 10, "C:\\PSP", 4)}),
+    EXPECT_EQ(
+        getPreferredDirectory({entry("Photoshop", 12, "C:\\New", 4), entry("Photoshop", 8, "C:\\Old", 4)}),
+        "C:\\New\\");
+    EXPECT_EQ(getPreferredDirectory(
+                  {entry("Photoshop", 10, "C:\\PS", 4), entry("Paint Shop Pro", 10, "C:\\PSP", 4)}),
               "C:\\PS\\");
 }
 

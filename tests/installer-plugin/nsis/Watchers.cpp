@@ -43,9 +43,11 @@ void WaitDialogLog::observe(const CWPRETSTRUCT& message) {
         events_.owner = GetWindow(message.hwnd, GW_OWNER);
         break;
     case WM_SETTEXT:
-        if (dialog_ != nullptr && GetParent(message.hwnd) == dialog_ && GetDlgCtrlID(message.hwnd) == kStatusId) {
+        if (dialog_ != nullptr && GetParent(message.hwnd) == dialog_ &&
+            GetDlgCtrlID(message.hwnd) == kStatusId) {
             events_.texts.push_back(windowText(message.hwnd));
-            if (!closeOnText_.empty() && events_.texts.back() == closeOnText_) SendMessageA(dialog_, WM_CLOSE, 0, 0);
+            if (!closeOnText_.empty() && events_.texts.back() == closeOnText_)
+                SendMessageA(dialog_, WM_CLOSE, 0, 0);
         }
         break;
     case WM_CLOSE:

@@ -18,13 +18,13 @@
 namespace nsis {
 
 struct WaitDialogEvents {
-    std::string caption;               // caption at initialisation
-    std::string initialText;           // status control's text at initialisation
-    HWND owner = nullptr;              // owner window
-    std::vector<std::string> texts;    // every text set on the status control, in order
-    int dialogs = 0;                   // how many wait dialogs were initialised
-    int closes = 0;                    // WM_CLOSE messages the dialog received
-    bool destroyed = false;            // the dialog window was destroyed
+    std::string caption;             // caption at initialisation
+    std::string initialText;         // status control's text at initialisation
+    HWND owner = nullptr;            // owner window
+    std::vector<std::string> texts;  // every text set on the status control, in order
+    int dialogs = 0;                 // how many wait dialogs were initialised
+    int closes = 0;                  // WM_CLOSE messages the dialog received
+    bool destroyed = false;          // the dialog window was destroyed
 };
 
 class WaitDialogLog {

@@ -30,7 +30,8 @@ char mutableText[] = "a mutable text";
 INSTANTIATE_TEST_SUITE_P(
     Thrown, ExceptionBoxTest,
     testing::Values(ThrownCase{"ConstText", [] { throw "a thrown text"; }, "a thrown text"},
-                    ThrownCase{"MutableText", [] { throw static_cast<char*>(mutableText); }, "a mutable text"},
+                    ThrownCase{"MutableText", [] { throw static_cast<char*>(mutableText); },
+                               "a mutable text"},
                     ThrownCase{"TextError", [] { throw TextError("walk failed"); }, "walk failed"},
                     ThrownCase{"StdException", [] { throw std::out_of_range("invalid string position"); },
                                "invalid string position"},

@@ -42,25 +42,56 @@ TEST_P(GenericAbsentTest, GivesNoEntry) {
     EXPECT_TRUE(GetGenericDirectories(kTestKey, "Folder", "Host", 1.0, false).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GenericAbsentTest,
-                         testing::Values(AbsentCase{"NoKey", false, "", ""},
-                                         AbsentCase{"NoValue", true, "Other", "C:\\x"},
-                                         AbsentCase{"EmptyValue", true, "Folder", ""},
-                                         AbsentCase{"ValueOver512Bytes", true, "Folder", std::string(600, 'x')}),
-                         [](const testing::TestParamInfo<AbsentCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GenericAbsentTest,
+    testing::Values(AbsentCase{"NoKey", false, "", ""}, AbsentCase{"NoValue", true, "Other", "C:\\x"},
+                    AbsentCase{"EmptyValue", true, "Folder", ""},
+                    AbsentCase{"ValueOver512Bytes", true, "Folder", std::string(600, 'x')}),
+    [](const testing::TestParamInfo<AbsentCase>& info) { return std::string(info.param.label); });
 
 // --- version-text rule --------------------------------------------------------------
 
 TEST(VersionTextTest, NumberAtTheStartOrTheNamedLaterVersions) {
     const std::pair<std::string, double> cases[] = {
-        {"X4", 14.0}, {"X5", 15.0}, {"X6", 16.0},  {"X7", 17.0},  {"X8", 18.0},   {"X9", 19.0},
-        {"X", 0.0},   {"X2", 0.0},  {"X3", 0.0},   {"X10", 0.0},  {"x4", 0.0},    {"X4 ", 0.0},
-        {"9.0", 9.0}, {"12.0", 12.0}, {"7", 7.0},  {" 7.5abc", 7.5}, {"-2", -2.0}, {"1e1", 10.0},
-        {"Beta", 0.0}, {"", 0.0},   {"11.0.1", 11.0}, {"nan", 0.0}, {"NaN", 0.0},
+        {"X4", 14.0},
+        {"X5", 15.0},
+        {"X6", 16.0},
+        {"X7", 17.0},
+        {"X8", 18.0},
+        {"X9", 19.0},
+        {"X", 0.0},
+        {"X2", 0.0},
+        {"X3", 0.0},
+        {"X10", 0.0},
+        {"x4", 0.0},
+        {"X4 ", 0.0},
+        {"9.0", 9.0},
+        {"12.0", 12.0},
+        {"7", 7.0},
+        {" 7.5abc", 7.5},
+        {"-2", -2.0},
+        {"1e1", 10.0},
+        {"Beta", 0.0},
+        {"", 0.0},
+        {"11.0.1", 11.0},
+        {"nan", 0.0},
+        {"NaN", 0.0},
         // Decimal notation only: no hexadecimal numbers, no infinities.
-        {"0x10", 0.0}, {"0X1p4", 0.0}, {"inf", 0.0}, {"Infinity", 0.0}, {"-INF", 0.0},
-        {".5", 0.5},   {"5.", 5.0},    {"1e", 1.0}, {"2e+", 2.0},      {"+3", 3.0},
-        {"\t 8", 8.0}, {"1.5E1x", 15.0}, {"-", 0.0}, {".", 0.0},      {"-.25", -0.25}};
+        {"0x10", 0.0},
+        {"0X1p4", 0.0},
+        {"inf", 0.0},
+        {"Infinity", 0.0},
+        {"-INF", 0.0},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"1e", 1.0},
+        {"2e+", 2.0},
+        {"+3", 3.0},
+        {"\t 8", 8.0},
+        {"1.5E1x", 15.0},
+        {"-", 0.0},
+        {".", 0.0},
+        {"-.25", -0.25}};
     for (const auto& [text, version] : cases) EXPECT_EQ(versionFromText(text), version) << '"' << text << '"';
 }
 
@@ -108,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, UltimateTest,
                                          UltimateCase{"OnlyUltimateFx", true, false, {kUfx}},
                                          UltimateCase{"OnlyUltimatePaint", false, true, {kUp}},
                                          UltimateCase{"Both", true, true, {kUp, kUfx}}),
-                         [](const testing::TestParamInfo<UltimateCase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<UltimateCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 // --- failures -------------------------------------------------------------------------
 

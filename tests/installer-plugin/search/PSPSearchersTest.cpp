@@ -51,12 +51,14 @@ TEST_F(PSPTest, SingleModeReadsOnlyTheFirstDirectory) {
     tree.file("one\\a.8bf");
     setJasc("Paint Shop Pro 7", "Directory1", tree.at("one"));
     // A longer second value is offered the whole buffer too.
-    setJasc("Paint Shop Pro 7", "Directory2", "C:\\A\\much\\longer\\second\\plug-in\\folder\\than\\the\\first");
+    setJasc("Paint Shop Pro 7", "Directory2",
+            "C:\\A\\much\\longer\\second\\plug-in\\folder\\than\\the\\first");
     setJasc("Paint Shop Pro 7", "Directory3", "");
     setJasc("Paint Shop Pro 7", "Directory4", "C:\\NotRead");
     setJasc("Paint Shop Pro 8", "Directory1", tree.at("one"));
-    EXPECT_EQ(viewOf(GetPSPDirectories(true)), (std::vector<EntryView>{{"Paint Shop Pro", 7.0, tree.at("one") + "\\", 1},
-                                                                       {"Paint Shop Pro", 8.0, tree.at("one") + "\\", 1}}));
+    EXPECT_EQ(viewOf(GetPSPDirectories(true)),
+              (std::vector<EntryView>{{"Paint Shop Pro", 7.0, tree.at("one") + "\\", 1},
+                                      {"Paint Shop Pro", 8.0, tree.at("one") + "\\", 1}}));
     EXPECT_EQ(foldersOf(GetPSPDirectories(false)),
               (std::vector<std::string>{tree.at("one") + "\\",
                                         "C:\\A\\much\\longer\\second\\plug-in\\folder\\than\\the\\first\\",
@@ -71,7 +73,8 @@ TEST_F(PSPTest, ValuesWithoutTerminatorEndWhereTheirDataEnd) {
     reg.setRaw(kJasc + "\\Paint Shop Pro 7\\ImageProcessingFilter", "Directory3", REG_BINARY,
                "C:\\" + std::string(509, 'c'));
     EXPECT_EQ(foldersOf(GetPSPDirectories(false)),
-              (std::vector<std::string>{"C:\\A\\long\\first\\folder\\", "C:\\B\\", "C:\\" + std::string(509, 'c') + "\\"}));
+              (std::vector<std::string>{"C:\\A\\long\\first\\folder\\", "C:\\B\\",
+                                        "C:\\" + std::string(509, 'c') + "\\"}));
 }
 
 TEST_F(PSPTest, ValuesOver512BytesArePassedOver) {
@@ -87,17 +90,18 @@ TEST_F(PSPTest, JascSectionFailureKeepsEntriesAndGoesOn) {
     setJasc("Paint Shop Pro 7", "Directory1", "C:\\Seven-with-a-long-folder-name");
     setJasc("Paint Shop Pro 8", "Directory1", "C:\\Eight-with-a-long-folder-name");
     bool sectionGoesOn = false;
-    sweepAllocationFailures([] { return GetPSPDirectories(false); },
-                            [&](const PSPlugDirs& found, bool fired, int n) {
-                                const std::vector<SeenBox> shown = takeBoxes();
-                                if (!fired) return;
-                                ASSERT_EQ(shown.size(), 1u) << "failure " << n;
-                                if (shown[0].caption == "C++ Exception: GetPSPDirectories")
-                                    EXPECT_TRUE(found.empty()) << "failure " << n;
-                                if (shown[0].caption == "C++ Exception: Jasc Section" &&
-                                    foldersOf(found) == std::vector<std::string>{"C:\\Eight-with-a-long-folder-name\\"})
-                                    sectionGoesOn = true;
-                            });
+    sweepAllocationFailures(
+        [] { return GetPSPDirectories(false); },
+        [&](const PSPlugDirs& found, bool fired, int n) {
+            const std::vector<SeenBox> shown = takeBoxes();
+            if (!fired) return;
+            ASSERT_EQ(shown.size(), 1u) << "failure " << n;
+            if (shown[0].caption == "C++ Exception: GetPSPDirectories")
+                EXPECT_TRUE(found.empty()) << "failure " << n;
+            if (shown[0].caption == "C++ Exception: Jasc Section" &&
+                foldersOf(found) == std::vector<std::string>{"C:\\Eight-with-a-long-folder-name\\"})
+                sectionGoesOn = true;
+        });
     EXPECT_TRUE(sectionGoesOn);
 }
 
@@ -126,12 +130,17 @@ TEST_P(FixedKeyTest, ReadsTheFirstSubKeysDirOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Searchers, FixedKeyTest,
-    testing::Values(FixedCase{"PSP8", GetPSP8Directories, "HKCU\\Software\\JASC\\Paint Shop Pro 8\\FileLocations\\PlugIns", 8.0},
-                    FixedCase{"PSP9", GetPSP9Directories, "HKCU\\Software\\JASC\\Paint Shop Pro 9\\FileLocations\\PlugIns", 9.0},
+    testing::Values(FixedCase{"PSP8", GetPSP8Directories,
+                              "HKCU\\Software\\JASC\\Paint Shop Pro 8\\FileLocations\\PlugIns", 8.0},
+                    FixedCase{"PSP9", GetPSP9Directories,
+                              "HKCU\\Software\\JASC\\Paint Shop Pro 9\\FileLocations\\PlugIns", 9.0},
                     FixedCase{"Studio", GetPSPStudioDirectories,
                               "HKCU\\Software\\Jasc\\Paint Shop Pro Studio 1\\FileLocations\\PlugIns", 1.0},
                     FixedCase{"Modern",
-                              [] { return GetModernPSPDirectories("HKCU\\Software\\TarnwickModern", "Paint Shop Pro", 3.25); },
+                              [] {
+                                  return GetModernPSPDirectories("HKCU\\Software\\TarnwickModern",
+                                                                 "Paint Shop Pro", 3.25);
+                              },
                               "HKCU\\Software\\TarnwickModern", 3.25}),
     [](const testing::TestParamInfo<FixedCase>& info) { return std::string(info.param.label); });
 
@@ -142,8 +151,9 @@ TEST_F(PSPTest, CorelVersionsComeInListOrderWithTheirVersionText) {
     setCorel(kCorelOld, "X5", "C:\\X5");
     reg.createKey(kCorelOld + "\\X6\\FileLocations\\PlugIns\\0");
     setCorel(kCorelOld, "X7", "");
-    EXPECT_EQ(viewOf(GetCorelPSPDirectories()), (std::vector<EntryView>{{"Paint Shop Pro", 12.0, "C:\\Twelve\\", 0},
-                                                                         {"Paint Shop Pro", 15.0, "C:\\X5\\", 0}}));
+    EXPECT_EQ(viewOf(GetCorelPSPDirectories()),
+              (std::vector<EntryView>{{"Paint Shop Pro", 12.0, "C:\\Twelve\\", 0},
+                                      {"Paint Shop Pro", 15.0, "C:\\X5\\", 0}}));
     EXPECT_EQ(GetCorelPSPDirectories()[1].getDisplayName(), "Corel Paint Shop Pro X5");
 }
 

@@ -52,7 +52,8 @@ TEST_F(PhotoshopTest, ValueOnlyCountsInMultipleModeSubKeyInBoth) {
     // "10.0" is enumerated before "9.0"; each find goes in front.
     EXPECT_EQ(foldersOf(GetPhotoshopDirectories(false, false)),
               (std::vector<std::string>{"C:\\ValueOnly\\", "C:\\SubKeyOnly\\"}));
-    EXPECT_EQ(foldersOf(GetPhotoshopDirectories(true, false)), (std::vector<std::string>{"C:\\SubKeyOnly\\"}));
+    EXPECT_EQ(foldersOf(GetPhotoshopDirectories(true, false)),
+              (std::vector<std::string>{"C:\\SubKeyOnly\\"}));
 }
 
 TEST_F(PhotoshopTest, SameFolderInTwoPlacesGivesTwoEntries) {
@@ -69,20 +70,23 @@ TEST_F(PhotoshopTest, SixtyFourBitViewSkipsVersionsBelowEleven) {
         for (const char* version : {"9.0", "10.0", "10.99", "11.0", "12.5", "X4", "Beta", "0x20", "Infinity"})
             setSubKey(kPhotoshop, version, std::string("C:\\PS\\") + version, view);
     std::vector<std::pair<std::string, double>> found;
-    for (const PSPlugDir& dir : GetPhotoshopDirectories(true, true)) found.emplace_back(dir.getDirectory(), dir.getVersion());
-    EXPECT_EQ(found, (std::vector<std::pair<std::string, double>>{{"C:\\PS\\12.5\\", 12.5}, {"C:\\PS\\11.0\\", 11.0}}));
+    for (const PSPlugDir& dir : GetPhotoshopDirectories(true, true))
+        found.emplace_back(dir.getDirectory(), dir.getVersion());
+    EXPECT_EQ(found, (std::vector<std::pair<std::string, double>>{{"C:\\PS\\12.5\\", 12.5},
+                                                                  {"C:\\PS\\11.0\\", 11.0}}));
 
     found.clear();
-    for (const PSPlugDir& dir : GetPhotoshopDirectories(true, false)) found.emplace_back(dir.getDirectory(), dir.getVersion());
+    for (const PSPlugDir& dir : GetPhotoshopDirectories(true, false))
+        found.emplace_back(dir.getDirectory(), dir.getVersion());
     EXPECT_EQ(found, (std::vector<std::pair<std::string, double>>{{"C:\\PS\\X4\\", 14.0},
-                                                                   {"C:\\PS\\Infinity\\", 0.0},
-                                                                   {"C:\\PS\\Beta\\", 0.0},
-                                                                   {"C:\\PS\\9.0\\", 9.0},
-                                                                   {"C:\\PS\\12.5\\", 12.5},
-                                                                   {"C:\\PS\\11.0\\", 11.0},
-                                                                   {"C:\\PS\\10.99\\", 10.99},
-                                                                   {"C:\\PS\\10.0\\", 10.0},
-                                                                   {"C:\\PS\\0x20\\", 0.0}}));
+                                                                  {"C:\\PS\\Infinity\\", 0.0},
+                                                                  {"C:\\PS\\Beta\\", 0.0},
+                                                                  {"C:\\PS\\9.0\\", 9.0},
+                                                                  {"C:\\PS\\12.5\\", 12.5},
+                                                                  {"C:\\PS\\11.0\\", 11.0},
+                                                                  {"C:\\PS\\10.99\\", 10.99},
+                                                                  {"C:\\PS\\10.0\\", 10.0},
+                                                                  {"C:\\PS\\0x20\\", 0.0}}));
 }
 
 // With the flag only the 64-bit view is read; without it, this process's own view.
@@ -113,8 +117,8 @@ TEST_F(PhotoshopTest, ElementsUserEntriesStandBeforeMachineEntries) {
     setSubKey(kElementsUser, "7.0", "C:\\U7Key");
     setValue(kElementsUser, "7.0", "C:\\U7PluginPath");
     const PSPlugDirs multiple = GetPhotoshopElementsDirectories(false);
-    EXPECT_EQ(foldersOf(multiple),
-              (std::vector<std::string>{"C:\\U7\\", "C:\\U6\\", "C:\\M6Key\\", "C:\\M5Key\\", "C:\\M5Value\\"}));
+    EXPECT_EQ(foldersOf(multiple), (std::vector<std::string>{"C:\\U7\\", "C:\\U6\\", "C:\\M6Key\\",
+                                                             "C:\\M5Key\\", "C:\\M5Value\\"}));
     for (const PSPlugDir& dir : multiple) {
         EXPECT_EQ(dir.getName(), "Photoshop Elements");
         EXPECT_EQ(dir.getDisplayName(), "Photoshop Elements");
@@ -138,23 +142,25 @@ TEST_F(PhotoshopTest, ElementsUserPartRunsWithoutTheMachineKey) {
 TEST_F(PhotoshopTest, FailuresAreContainedAndKeepEarlierEntries) {
     setValue(kPhotoshop, "7.0", "C:\\Seven-with-a-long-folder-name");
     setSubKey(kPhotoshop, "8.0", "C:\\Eight-with-a-long-folder-name");
-    const std::vector<std::string> full = {"C:\\Eight-with-a-long-folder-name\\", "C:\\Seven-with-a-long-folder-name\\"};
+    const std::vector<std::string> full = {"C:\\Eight-with-a-long-folder-name\\",
+                                           "C:\\Seven-with-a-long-folder-name\\"};
     bool ownCaptionSeen = false;
-    sweepAllocationFailures([] { return GetPhotoshopDirectories(false, false); },
-                            [&](const PSPlugDirs& found, bool fired, int n) {
-                                const std::vector<SeenBox> shown = takeBoxes();
-                                const std::vector<std::string> folders = foldersOf(found);
-                                if (!fired) {
-                                    EXPECT_EQ(folders, full);
-                                    return;
-                                }
-                                ASSERT_EQ(shown.size(), 1u) << "failure " << n;
-                                EXPECT_TRUE(isSubsequence(folders, full)) << "failure " << n;
-                                if (shown[0].caption != "C++ Exception: GetPhotoshopDirectories") return;
-                                ownCaptionSeen = true;
-                                EXPECT_TRUE(std::equal(folders.begin(), folders.end(), full.end() - folders.size()))
-                                    << "failure " << n;
-                            });
+    sweepAllocationFailures(
+        [] { return GetPhotoshopDirectories(false, false); },
+        [&](const PSPlugDirs& found, bool fired, int n) {
+            const std::vector<SeenBox> shown = takeBoxes();
+            const std::vector<std::string> folders = foldersOf(found);
+            if (!fired) {
+                EXPECT_EQ(folders, full);
+                return;
+            }
+            ASSERT_EQ(shown.size(), 1u) << "failure " << n;
+            EXPECT_TRUE(isSubsequence(folders, full)) << "failure " << n;
+            if (shown[0].caption != "C++ Exception: GetPhotoshopDirectories") return;
+            ownCaptionSeen = true;
+            EXPECT_TRUE(std::equal(folders.begin(), folders.end(), full.end() - folders.size()))
+                << "failure " << n;
+        });
     EXPECT_TRUE(ownCaptionSeen);
 }
 

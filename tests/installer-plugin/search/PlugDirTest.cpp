@@ -103,8 +103,8 @@ TEST(PlugDirVirtualTest, DisplayNameUsesTheOverriddenVersionName) {
 
 TEST(PlugDirFolderTest, SetDirectoryEndsTheFolderWithOneBackslash) {
     const std::pair<std::string, std::string> cases[] = {
-        {"C:\\Plugins\\", "C:\\Plugins\\"}, {"C:\\", "C:\\"},          {"C:\\Plugins", "C:\\Plugins\\"},
-        {"C:/Plugins/", "C:/Plugins/\\"},    {" x ", " x \\"},          {"\\", "\\"},
+        {"C:\\Plugins\\", "C:\\Plugins\\"},    {"C:\\", "C:\\"}, {"C:\\Plugins", "C:\\Plugins\\"},
+        {"C:/Plugins/", "C:/Plugins/\\"},      {" x ", " x \\"}, {"\\", "\\"},
         {"C:\\Plugins\\\\", "C:\\Plugins\\\\"}};
     for (const auto& [given, stored] : cases) {
         PSPlugDir dir;
@@ -138,9 +138,18 @@ TEST(PlugDirFolderTest, DefaultEntryKeepsItsFolderAsGiven) {
 
 struct Recording : PSPlugDir {
     std::vector<std::string> calls;
-    void setName(const std::string& n) override { calls.push_back("setName"); PSPlugDir::setName(n); }
-    void setVersion(double v) override { calls.push_back("setVersion"); PSPlugDir::setVersion(v); }
-    void setDirectory(const std::string& d) override { calls.push_back("setDirectory"); PSPlugDir::setDirectory(d); }
+    void setName(const std::string& n) override {
+        calls.push_back("setName");
+        PSPlugDir::setName(n);
+    }
+    void setVersion(double v) override {
+        calls.push_back("setVersion");
+        PSPlugDir::setVersion(v);
+    }
+    void setDirectory(const std::string& d) override {
+        calls.push_back("setDirectory");
+        PSPlugDir::setDirectory(d);
+    }
 };
 
 struct Presenting : PSPlugDir {
@@ -206,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"LowerVersion", entry("Photoshop", 9, 5), entry("Paint Shop Pro", 10, 5), true},
         OrderCase{"HigherVersion", entry("Paint Shop Pro", 10, 5), entry("Photoshop", 9, 5), false},
         OrderCase{"OtherBeforePhotoshop", entry("Paint Shop Pro", 10, 5), entry("Photoshop", 10, 5), true},
-        OrderCase{"PhotoshopNotBeforeOther", entry("Photoshop", 10, 5), entry("Paint Shop Pro", 10, 5), false},
+        OrderCase{"PhotoshopNotBeforeOther", entry("Photoshop", 10, 5), entry("Paint Shop Pro", 10, 5),
+                  false},
         OrderCase{"TwoPhotoshops", entry("Photoshop", 10, 5, "A"), entry("Photoshop", 10, 5, "B"), false},
         OrderCase{"TwoOthers", entry("Ulead", 0, 5, "A"), entry("Serif", 0, 5, "B"), false}),
     [](const testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.label); });
@@ -217,7 +227,8 @@ TEST(OrderingSortTest, SortsTheHostsIntoDefaultThenRisingCount) {
     std::sort(list.begin(), list.end());
     std::vector<std::string> names;
     for (const PSPlugDir& dir : list) names.push_back(dir.getName());
-    EXPECT_EQ(names, (std::vector<std::string>{"Default", "Paint Shop Pro", "Photoshop", "Photoshop Elements"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Default", "Paint Shop Pro", "Photoshop", "Photoshop Elements"}));
 }
 
 }  // namespace

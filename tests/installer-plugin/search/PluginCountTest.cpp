@@ -95,15 +95,15 @@ struct FailingAt : PSPlugDir {
                    std::list<std::string>& pending, int& count) const override {
         if (std::string(entry.cFileName) == "fails-here-with-a-long-name.8bf") {
             switch (how) {
-                case How::BadAlloc:
-                    // The walk's own step meets the failure: its copy of the
-                    // (long) name is the first allocation.
-                    alloc_failure::failNth(1);
-                    break;
-                case How::Text:
-                    throw TextError("broken");
-                case How::Integer:
-                    throw 3;
+            case How::BadAlloc:
+                // The walk's own step meets the failure: its copy of the
+                // (long) name is the first allocation.
+                alloc_failure::failNth(1);
+                break;
+            case How::Text:
+                throw TextError("broken");
+            case How::Integer:
+                throw 3;
             }
         }
         PSPlugDir::countFile(entry, std::move(directory), std::move(extension), pending, count);

@@ -34,9 +34,12 @@ TEST_P(RootPrefixTest, OnlyTheTwoExactPrefixesNameAKey) {
     const PathCase& c = GetParam();
     EXPECT_EQ(regKeyExists(c.path), c.names);
     EXPECT_EQ(regValueExists(c.path, "Folder"), c.names);
-    const std::string expectedValue = !c.names ? "" : c.path[1] == 'K' && c.path[2] == 'L' ? "C:\\machine" : "C:\\user";
+    const std::string expectedValue = !c.names                               ? ""
+                                      : c.path[1] == 'K' && c.path[2] == 'L' ? "C:\\machine"
+                                                                             : "C:\\user";
     EXPECT_EQ(getRegValue(c.path, "Folder"), expectedValue);
-    EXPECT_EQ(getRegSubKeys(c.path), c.names ? std::vector<std::string>{"Child"} : std::vector<std::string>{});
+    EXPECT_EQ(getRegSubKeys(c.path),
+              c.names ? std::vector<std::string>{"Child"} : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,21 +92,21 @@ const std::string k512(512, 'b');
 
 INSTANTIATE_TEST_SUITE_P(
     Values, RegistryValueTest,
-    testing::Values(
-        ValueCase{"Text", REG_SZ, withZero("C:\\Plugins"), true, "C:\\Plugins"},
-        ValueCase{"Text511Chars", REG_SZ, withZero(k511), true, k511},
-        ValueCase{"Text512CharsIsAbsent", REG_SZ, withZero(k512), false, ""},
-        ValueCase{"Text513CharsIsAbsent", REG_SZ, withZero(k512 + "c"), false, ""},
-        // 512 bytes without a terminating zero: read whole, and not a byte beyond.
-        ValueCase{"Binary512BytesWithoutZero", REG_BINARY, k512, true, k512},
-        ValueCase{"Binary511BytesWithoutZero", REG_BINARY, k511, true, k511},
-        ValueCase{"EmptyText", REG_SZ, std::string(1, '\0'), true, ""},
-        ValueCase{"EmptyData", REG_BINARY, std::string(), true, ""},
-        ValueCase{"DwordReadsAsText", REG_DWORD, std::string("A\0\0\0", 4), true, "A"},
-        ValueCase{"ExpandableStaysUnexpanded", REG_EXPAND_SZ, withZero("%WINDIR%\\Plugins"), true,
-                  "%WINDIR%\\Plugins"},
-        ValueCase{"BinaryStopsAtZero", REG_BINARY, std::string("ab\0cd", 5), true, "ab"},
-        ValueCase{"MultiTextGivesTheFirst", REG_MULTI_SZ, std::string("one\0two\0\0", 9), true, "one"}),
+    testing::Values(ValueCase{"Text", REG_SZ, withZero("C:\\Plugins"), true, "C:\\Plugins"},
+                    ValueCase{"Text511Chars", REG_SZ, withZero(k511), true, k511},
+                    ValueCase{"Text512CharsIsAbsent", REG_SZ, withZero(k512), false, ""},
+                    ValueCase{"Text513CharsIsAbsent", REG_SZ, withZero(k512 + "c"), false, ""},
+                    // 512 bytes without a terminating zero: read whole, and not a byte beyond.
+                    ValueCase{"Binary512BytesWithoutZero", REG_BINARY, k512, true, k512},
+                    ValueCase{"Binary511BytesWithoutZero", REG_BINARY, k511, true, k511},
+                    ValueCase{"EmptyText", REG_SZ, std::string(1, '\0'), true, ""},
+                    ValueCase{"EmptyData", REG_BINARY, std::string(), true, ""},
+                    ValueCase{"DwordReadsAsText", REG_DWORD, std::string("A\0\0\0", 4), true, "A"},
+                    ValueCase{"ExpandableStaysUnexpanded", REG_EXPAND_SZ, withZero("%WINDIR%\\Plugins"), true,
+                              "%WINDIR%\\Plugins"},
+                    ValueCase{"BinaryStopsAtZero", REG_BINARY, std::string("ab\0cd", 5), true, "ab"},
+                    ValueCase{"MultiTextGivesTheFirst", REG_MULTI_SZ, std::string("one\0two\0\0", 9), true,
+                              "one"}),
     [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.label); });
 
 TEST_F(SearchTest, DwordValueOf65ReadsA) {
@@ -196,7 +199,8 @@ TEST_F(SearchTest, ValueFunctionsReportFailuresUnderOneCaption) {
 // Every allocation of the sub-key walk fails in turn: each time one box, and
 // the names gathered before the failure come back.
 TEST_F(SearchTest, SubKeyWalkReturnsTheNamesGatheredBeforeAFailure) {
-    const std::vector<std::string> all = {"AlphaAlphaAlphaAlpha", "BravoBravoBravoBravo", "CharlieCharlieCharlie"};
+    const std::vector<std::string> all = {"AlphaAlphaAlphaAlpha", "BravoBravoBravoBravo",
+                                          "CharlieCharlieCharlie"};
     for (const std::string& name : all) reg.createKey(kUserKey + "\\" + name);
     const std::string path = kUserKey;
     bool sawPartial = false;

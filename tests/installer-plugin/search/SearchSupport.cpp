@@ -27,7 +27,8 @@ using NtDeleteKeyFn = LONG(WINAPI*)(HANDLE);
 
 void deleteLinkKey(HKEY root, const std::string& path) {
     HKEY link = nullptr;
-    if (RegOpenKeyExW(root, widen(path).c_str(), REG_OPTION_OPEN_LINK, DELETE | KEY_READ, &link) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(root, widen(path).c_str(), REG_OPTION_OPEN_LINK, DELETE | KEY_READ, &link) !=
+        ERROR_SUCCESS)
         return;
     auto ntDeleteKey = reinterpret_cast<NtDeleteKeyFn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey")));
@@ -97,9 +98,9 @@ void RegistrySandbox::createDanglingLink(const std::string& path) {
         throw std::runtime_error("cannot create link key " + path);
     links_.push_back(path);
     const std::wstring target = L"\\Registry\\Machine\\Software\\TarnwickTestNoSuchKey";
-    const LONG rc = RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK,
-                                   reinterpret_cast<const BYTE*>(target.data()),
-                                   static_cast<DWORD>(target.size() * sizeof(wchar_t)));
+    const LONG rc =
+        RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target.data()),
+                       static_cast<DWORD>(target.size() * sizeof(wchar_t)));
     RegCloseKey(link);
     if (rc != ERROR_SUCCESS) throw std::runtime_error("cannot point link key " + path);
 }
@@ -115,7 +116,8 @@ RegistrySandbox::~RegistrySandbox() {
         const std::string parentPath = cut == std::string::npos ? std::string() : it->path.substr(0, cut);
         const std::string leaf = cut == std::string::npos ? it->path : it->path.substr(cut + 1);
         HKEY parent = nullptr;
-        if (RegOpenKeyExA(it->root, parentPath.c_str(), 0, KEY_ALL_ACCESS | it->view, &parent) != ERROR_SUCCESS)
+        if (RegOpenKeyExA(it->root, parentPath.c_str(), 0, KEY_ALL_ACCESS | it->view, &parent) !=
+            ERROR_SUCCESS)
             continue;
         RegDeleteTreeA(parent, leaf.c_str());
         RegCloseKey(parent);
@@ -128,7 +130,7 @@ RegistrySandbox::~RegistrySandbox() {
 namespace {
 
 void makeFolders(const std::string& path) {
-    for (std::size_t pos = path.find('\\', 3); ; pos = path.find('\\', pos + 1)) {
+    for (std::size_t pos = path.find('\\', 3);; pos = path.find('\\', pos + 1)) {
         CreateDirectoryA(path.substr(0, pos).c_str(), nullptr);
         if (pos == std::string::npos) break;
     }
@@ -140,7 +142,8 @@ TempTree::TempTree() {
     static int serial = 0;
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
-    path_ = std::string(temp) + "tws-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
+    path_ =
+        std::string(temp) + "tws-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
     makeFolders(path_);
 }
 
@@ -152,8 +155,8 @@ TempTree::~TempTree() {
 void TempTree::file(const std::string& relative) const {
     const std::string full = at(relative);
     makeFolders(full.substr(0, full.rfind('\\')));
-    const HANDLE file = CreateFileA(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
+    const HANDLE file =
+        CreateFileA(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create test file " + full);
     CloseHandle(file);
 }
@@ -228,12 +231,16 @@ void SearchTest::checkBoxes() {
 std::vector<SeenBox> SearchTest::takeBoxes() { return fresh(); }
 
 void SearchTest::SetUp() {
-    static const char* const kHostKeys[][2] = {
-        {"HKLM", "SOFTWARE\\Adobe\\Photoshop"},     {"HKLM", "SOFTWARE\\Adobe\\Photoshop Elements"},
-        {"HKCU", "Software\\Adobe\\Photoshop Elements"}, {"HKLM", "SOFTWARE\\Serif"},
-        {"HKCU", "Software\\Megalux"},                {"HKCU", "Software\\JASC"},
-        {"HKCU", "Software\\Corel"},                  {"HKCU", "Software\\Computerinsel"},
-        {"HKCU", "Software\\TarnwickSearchTest"},     {"HKLM", "SOFTWARE\\TarnwickSearchTest"}};
+    static const char* const kHostKeys[][2] = {{"HKLM", "SOFTWARE\\Adobe\\Photoshop"},
+                                               {"HKLM", "SOFTWARE\\Adobe\\Photoshop Elements"},
+                                               {"HKCU", "Software\\Adobe\\Photoshop Elements"},
+                                               {"HKLM", "SOFTWARE\\Serif"},
+                                               {"HKCU", "Software\\Megalux"},
+                                               {"HKCU", "Software\\JASC"},
+                                               {"HKCU", "Software\\Corel"},
+                                               {"HKCU", "Software\\Computerinsel"},
+                                               {"HKCU", "Software\\TarnwickSearchTest"},
+                                               {"HKLM", "SOFTWARE\\TarnwickSearchTest"}};
     for (const auto& [root, path] : kHostKeys) {
         HKEY key = nullptr;
         const HKEY rootKey = std::string(root) == "HKLM" ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
@@ -249,8 +256,8 @@ void SearchTest::TearDown() { checkBoxes(); }
 // Entries
 
 void PrintTo(const EntryView& entry, std::ostream* os) {
-    *os << "{" << entry.name << ", " << entry.version << ", \"" << entry.directory << "\", " << entry.pluginCount
-        << "}";
+    *os << "{" << entry.name << ", " << entry.version << ", \"" << entry.directory << "\", "
+        << entry.pluginCount << "}";
 }
 
 std::vector<EntryView> viewOf(const PSPlugDirs& entries) {

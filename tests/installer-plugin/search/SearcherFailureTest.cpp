@@ -60,29 +60,31 @@ const std::string kPSPHost = "Paint Shop Pro";
 INSTANTIATE_TEST_SUITE_P(
     Searchers, SearcherFailureTest,
     testing::Values(
-        GuardedCase{"PhotoshopElements",
-                    [](RegistrySandbox& reg) {
-                        reg.setString("HKLM\\SOFTWARE\\Adobe\\Photoshop Elements\\6.0\\PluginPath", "", "C:\\M6");
-                        reg.setString("HKCU\\Software\\Adobe\\Photoshop Elements\\7.0", "PlugInDirectory", "C:\\U7");
-                        return none();
-                    },
-                    [] { return GetPhotoshopElementsDirectories(false); }, "GetPhotoshopElementsDirectories",
-                    kRegistryAndGeneric, 2},
+        GuardedCase{
+            "PhotoshopElements",
+            [](RegistrySandbox& reg) {
+                reg.setString("HKLM\\SOFTWARE\\Adobe\\Photoshop Elements\\6.0\\PluginPath", "", "C:\\M6");
+                reg.setString("HKCU\\Software\\Adobe\\Photoshop Elements\\7.0", "PlugInDirectory", "C:\\U7");
+                return none();
+            },
+            [] { return GetPhotoshopElementsDirectories(false); }, "GetPhotoshopElementsDirectories",
+            kRegistryAndGeneric, 2},
         GuardedCase{"ModernPSP",
                     [](RegistrySandbox& reg) {
-                        reg.setString("HKCU\\Software\\JASC\\Paint Shop Pro 9\\FileLocations\\PlugIns\\0", "Dir",
-                                      "C:\\Nine");
+                        reg.setString("HKCU\\Software\\JASC\\Paint Shop Pro 9\\FileLocations\\PlugIns\\0",
+                                      "Dir", "C:\\Nine");
                         return none();
                     },
                     [] { return GetModernPSPDirectories(kPSP9Key, kPSPHost, 9.0); },
                     "GetModernPSPDirectories", kRegistryAndGeneric, 1},
         GuardedCase{"CorelPSP",
                     [](RegistrySandbox& reg) {
-                        reg.setString("HKCU\\Software\\Corel\\PaintShop Pro\\X5\\FileLocations\\PlugIns\\0", "Dir",
-                                      "C:\\X5");
+                        reg.setString("HKCU\\Software\\Corel\\PaintShop Pro\\X5\\FileLocations\\PlugIns\\0",
+                                      "Dir", "C:\\X5");
                         return none();
                     },
-                    [] { return GetCorelPSPDirectories(); }, "GetCorelPSPDirectories", kRegistryAndGeneric, 1},
+                    [] { return GetCorelPSPDirectories(); }, "GetCorelPSPDirectories", kRegistryAndGeneric,
+                    1},
         GuardedCase{"PhotoLine",
                     [](RegistrySandbox& reg) {
                         reg.setString("HKCU\\Software\\Computerinsel\\PhotoLine\\Settings", "PlugInPathNew1",
@@ -95,7 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::static_pointer_cast<void>(std::make_shared<UleadIni>(
                             "[PLUG IN]\r\nPLUGINDIR1=C:\\Ulead\\One\r\nPLUGINDIR2=C:\\Ulead\\Two\r\n"));
                     },
-                    [] { return GetUleadDirectories(); }, "GetUleadDirectories", {}, 2, true}),
+                    [] { return GetUleadDirectories(); },
+                    "GetUleadDirectories",
+                    {},
+                    2,
+                    true}),
     [](const testing::TestParamInfo<GuardedCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
