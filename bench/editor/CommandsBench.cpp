@@ -108,7 +108,12 @@ int main(int argc, char** argv)
     const std::vector<TCommand> commands = {
         {"rotate right", rotate, none, back},
         {"undo", undo, rotate, reset, -1},
-        {"redo", redo, [&] { rotate(); undo(); }, back},
+        {"redo", redo,
+         [&] {
+             rotate();
+             undo();
+         },
+         back},
         {"flip left to right", [&] { form->ClickFlipLeftRight(nullptr); }, none, back},
         {"flip upside down", [&] { form->ClickFlipUpsideDown(nullptr); }, none, back},
         {"resize to half", [&] { form->ResizeImage(Width / 2, Height / 2); }, none, back},

@@ -59,8 +59,8 @@ Timing Measure(TPSFilterHost& host, HMODULE plugin, int rows)
     char text[16];
     std::snprintf(text, sizeof text, "%d", rows);
     SetEnvironmentVariableA("ORV_PASSTHRU_ROWS", text);
-    auto filterTicks =
-        reinterpret_cast<long long (*)()>(reinterpret_cast<void*>(GetProcAddress(plugin, "PassthruCopyTicks")));
+    auto filterTicks = reinterpret_cast<long long (*)()>(
+        reinterpret_cast<void*>(GetProcAddress(plugin, "PassthruCopyTicks")));
     Timing best{1e9, 0};
     for (int i = 0; i < Rounds + 1; ++i) {
         const LONGLONG t0 = Now();

@@ -35,7 +35,8 @@ TBitmap32 Photo()
             const int n = static_cast<int>(rng() % 9) - 4;
             const int r = std::clamp((x * 255) / W + n, 0, 255);
             const int g = std::clamp((y * 255) / H + ((x / 40 + y / 40) % 2) * 20 + n, 0, 255);
-            const int bl = std::clamp(128 + static_cast<int>(60 * std::sin(x * 0.01) * std::cos(y * 0.013)) + n, 0, 255);
+            const int bl = std::clamp(128 + static_cast<int>(60 * std::sin(x * 0.01) * std::cos(y * 0.013)) + n, 0,
+                                      255);
             row[x] = Color32(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(bl));
         }
     }

@@ -39,9 +39,10 @@ TBitmap32 Photo()
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             const int n = static_cast<int>(rng() % 9) - 4;
-            b.SetPixel(x, y, Color32(static_cast<uint8_t>(std::clamp((x * 255) / W + n, 0, 255)),
-                                     static_cast<uint8_t>(std::clamp((y * 255) / H + n, 0, 255)),
-                                     static_cast<uint8_t>(std::clamp(((x + y) * 255) / (W + H) + n, 0, 255))));
+            b.SetPixel(x, y,
+                       Color32(static_cast<uint8_t>(std::clamp((x * 255) / W + n, 0, 255)),
+                               static_cast<uint8_t>(std::clamp((y * 255) / H + n, 0, 255)),
+                               static_cast<uint8_t>(std::clamp(((x + y) * 255) / (W + H) + n, 0, 255))));
         }
     return b;
 }

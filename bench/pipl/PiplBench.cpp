@@ -22,7 +22,8 @@ namespace {
 // A temporary folder holding Copies copies of Plugin; removed with its files on destruction.
 class TBenchFolder {
 public:
-    TBenchFolder(const std::string& Plugin, int Copies) {
+    TBenchFolder(const std::string& Plugin, int Copies)
+    {
         char Temp[MAX_PATH];
         GetTempPathA(MAX_PATH, Temp);
         FPath = std::string(Temp) + "orv_pipl_bench_" + std::to_string(GetCurrentProcessId());
@@ -40,8 +41,10 @@ public:
     }
     TBenchFolder(const TBenchFolder&) = delete;
     TBenchFolder& operator=(const TBenchFolder&) = delete;
-    ~TBenchFolder() {
-        for (const auto& File : FFiles) DeleteFileA(File.c_str());
+    ~TBenchFolder()
+    {
+        for (const auto& File : FFiles)
+            DeleteFileA(File.c_str());
         RemoveDirectoryA(FPath.c_str());
     }
     [[nodiscard]] const std::string& Path() const { return FPath; }
@@ -52,16 +55,19 @@ private:
     std::vector<std::string> FFiles;
 };
 
-double LoaderRound(const std::vector<std::string>& Files) {
+double LoaderRound(const std::vector<std::string>& Files)
+{
     return Seconds([&] {
         for (const auto& File : Files) {
             HMODULE Module = LoadLibraryA(File.c_str());
-            if (Module) FreeLibrary(Module);
+            if (Module)
+                FreeLibrary(Module);
         }
     });
 }
 
-double ScanRound(const std::string& Folder, int Expected) {
+double ScanRound(const std::string& Folder, int Expected)
+{
     TPSPluginList List;
     const double Took = Seconds([&] { List.ScanFolder(Folder, false); });
     if (List.Count() != Expected) {
@@ -71,14 +77,16 @@ double ScanRound(const std::string& Folder, int Expected) {
     return Took;
 }
 
-double Median(std::vector<double> Values) {
+double Median(std::vector<double> Values)
+{
     std::sort(Values.begin(), Values.end());
     return Values[Values.size() / 2];
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const std::string Plugin = argc > 1 ? argv[1] : TestPluginFolder() + "\\pipl_full.8bf";
     const int Copies = argc > 2 ? std::atoi(argv[2]) : 200;
     const int Rounds = argc > 3 ? std::atoi(argv[3]) : 9;

@@ -30,11 +30,12 @@ int main(int argc, char** argv)
     const TKernelResampler lanczos(std::make_unique<TLanczosKernel>());
 
     std::printf("image %d x %d, best of %d\n", src.Width(), src.Height(), repeats);
-    for (auto [w, h, name, goal] : turnsOnly ? std::vector<std::tuple<int, int, const char*, double>>{} : std::vector{std::tuple{2000, 1500, "half", 6.0}, std::tuple{8000, 6000, "double", 10.0}}) {
+    for (auto [w, h, name, goal] :
+         turnsOnly ? std::vector<std::tuple<int, int, const char*, double>>{}
+                   : std::vector{std::tuple{2000, 1500, "half", 6.0}, std::tuple{8000, 6000, "double", 10.0}}) {
         TBitmap32 dst(w, h);
-        const double ours = BestSeconds(repeats, [&] {
-            lanczos.Resample(dst, dst.BoundsRect(), dst.BoundsRect(), src, src.BoundsRect());
-        });
+        const double ours = BestSeconds(
+            repeats, [&] { lanczos.Resample(dst, dst.BoundsRect(), dst.BoundsRect(), src, src.BoundsRect()); });
         const double plain = BestSeconds(repeats, [&] { KernelReference::Stretch(src, dst); });
         const double mp = w * static_cast<double>(h) / 1e6;  // megapixels made
         std::printf("lanczos to %-6s %5d x %4d: kernel resampler %7.1f MP/s (%.3f s), plain loop %7.1f MP/s (%.3f s), "
@@ -53,10 +54,8 @@ int main(int argc, char** argv)
     const double mp = src.Width() * static_cast<double>(src.Height()) / 1e6;
     const auto memcopy = [&] { std::memcpy(copy.Bits(), src.Bits(), bytes); };
     const std::tuple<const char*, std::function<void()>, double> turns[] = {
-        {"rotate 90", [&] { Rotate90(src, turned); }, 2.0},
-        {"rotate 270", [&] { Rotate270(src, turned); }, 2.0},
-        {"rotate 180", [&] { Rotate180(src, turned); }, 1.5},
-        {"flip left to right", [&] { FlipHorz(copy); }, 1.5},
+        {"rotate 90", [&] { Rotate90(src, turned); }, 2.0},   {"rotate 270", [&] { Rotate270(src, turned); }, 2.0},
+        {"rotate 180", [&] { Rotate180(src, turned); }, 1.5}, {"flip left to right", [&] { FlipHorz(copy); }, 1.5},
         {"flip upside down", [&] { FlipVert(copy); }, 1.5},
     };
     for (const auto& [name, work, limit] : turns) {
