@@ -127,26 +127,14 @@ void MirrorColumns(TMap& Map)
 
 }  // namespace
 
-void Rotate90(const TBitmap32& Src, TBitmap32& Dst)
-{
-    RotateQuarter(Src, Dst, true);
-}
-void Rotate180(const TBitmap32& Src, TBitmap32& Dst)
-{
-    RotateHalf(Src, Dst);
-}
-void Rotate270(const TBitmap32& Src, TBitmap32& Dst)
-{
-    RotateQuarter(Src, Dst, false);
-}
-void FlipHorz(TBitmap32& Bitmap)
-{
-    MirrorRows(Bitmap);
-}
-void FlipVert(TBitmap32& Bitmap)
-{
-    MirrorColumns(Bitmap);
-}
+// One line per overload: they read as a table.
+// clang-format off
+void Rotate90(const TBitmap32& Src, TBitmap32& Dst) { RotateQuarter(Src, Dst, true); }
+void Rotate180(const TBitmap32& Src, TBitmap32& Dst) { RotateHalf(Src, Dst); }
+void Rotate270(const TBitmap32& Src, TBitmap32& Dst) { RotateQuarter(Src, Dst, false); }
+void FlipHorz(TBitmap32& Bitmap) { MirrorRows(Bitmap); }
+void FlipVert(TBitmap32& Bitmap) { MirrorColumns(Bitmap); }
+// clang-format on
 
 void RotateBy(const TBitmap32& Src, TBitmap32& Dst, int Angle)
 {
@@ -163,23 +151,11 @@ void RotateBy(const TBitmap32& Src, TBitmap32& Dst, int Angle)
     }
 }
 
-void Rotate90(const TByteMap& Src, TByteMap& Dst)
-{
-    RotateQuarter(Src, Dst, true);
-}
-void Rotate180(const TByteMap& Src, TByteMap& Dst)
-{
-    RotateHalf(Src, Dst);
-}
-void Rotate270(const TByteMap& Src, TByteMap& Dst)
-{
-    RotateQuarter(Src, Dst, false);
-}
-void FlipHorz(TByteMap& Map)
-{
-    MirrorRows(Map);
-}
-void FlipVert(TByteMap& Map)
-{
-    MirrorColumns(Map);
-}
+// One line per overload: they read as a table.
+// clang-format off
+void Rotate90(const TByteMap& Src, TByteMap& Dst) { RotateQuarter(Src, Dst, true); }
+void Rotate180(const TByteMap& Src, TByteMap& Dst) { RotateHalf(Src, Dst); }
+void Rotate270(const TByteMap& Src, TByteMap& Dst) { RotateQuarter(Src, Dst, false); }
+void FlipHorz(TByteMap& Map) { MirrorRows(Map); }
+void FlipVert(TByteMap& Map) { MirrorColumns(Map); }
+// clang-format on

@@ -250,39 +250,43 @@ TEST_P(KeyTipDismissTest, HidesTheBadgesAndRunsNothing)
     EXPECT_EQ(Badges().size(), 2u);
 }
 
+// One case to a block: the table reads as it stands.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Ways, KeyTipDismissTest,
-    ::testing::Values(DismissCase{"Escape",
-                                  [](RibbonTest&) {
-                                      PostMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-                                      DrainMessages();
-                                  },
-                                  true},
-                      DismissCase{"AltAgain", [](RibbonTest&) { PressAndReleaseAlt(); }, true},
-                      DismissCase{"ClickInTheWorkArea",
-                                  [](RibbonTest& t) {
-                                      PostMessageA(t.Work->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 30));
-                                      PostMessageA(t.Work->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(30, 30));
-                                      DrainMessages();
-                                  },
-                                  true},
-                      DismissCase{"ClickOnTheTabRow",
-                                  [](RibbonTest& t) {
-                                      SendMessageA(t.Pager->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 35));
-                                      SendMessageA(t.Pager->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(300, 35));
-                                      DrainMessages();
-                                  },
-                                  true},
-                      DismissCase{"FocusLeavesTheWindow",
-                                  [](RibbonTest&) {
-                                      TForm other(nullptr);
-                                      other.SetBounds(500, 500, 200, 100);
-                                      other.Show();
-                                      SetActiveWindow(other.Handle());
-                                      DrainMessages();
-                                  },
-                                  false}),
+    ::testing::Values(
+        DismissCase{"Escape",
+                    [](RibbonTest&) {
+                        PostMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+                        DrainMessages();
+                    },
+                    true},
+        DismissCase{"AltAgain", [](RibbonTest&) { PressAndReleaseAlt(); }, true},
+        DismissCase{"ClickInTheWorkArea",
+                    [](RibbonTest& t) {
+                        PostMessageA(t.Work->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 30));
+                        PostMessageA(t.Work->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(30, 30));
+                        DrainMessages();
+                    },
+                    true},
+        DismissCase{"ClickOnTheTabRow",
+                    [](RibbonTest& t) {
+                        SendMessageA(t.Pager->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 35));
+                        SendMessageA(t.Pager->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(300, 35));
+                        DrainMessages();
+                    },
+                    true},
+        DismissCase{"FocusLeavesTheWindow",
+                    [](RibbonTest&) {
+                        TForm other(nullptr);
+                        other.SetBounds(500, 500, 200, 100);
+                        other.Show();
+                        SetActiveWindow(other.Handle());
+                        DrainMessages();
+                    },
+                    false}),
     [](const ::testing::TestParamInfo<DismissCase>& i) { return std::string(i.param.Label); });
+// clang-format on
 
 TEST_F(RibbonTest, AClickOnAButtonHidesTheBadgesAndRunsThatButtonOnly)
 {
