@@ -1,5 +1,7 @@
 #include "gr32/GR32_RowKernels.h"
 
+#include "gr32/GR32_VectorPairs.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstdint>
@@ -84,6 +86,7 @@ bool PackTaps(const std::vector<int>& Start, const std::vector<int>& Count, cons
                 out[(k / 2) * 8 + r * 2 + (k % 2)] = w;
         }
     }
+    Packed.Run = ActiveSimdLevel() == TSimdLevel::Avx2 ? FindStridedRun(Start, Count, Offset, Weight) : TStridedRun{};
     return true;
 }
 
@@ -294,20 +297,8 @@ void BoxAveragesSse2(const uint16_t* sums, const int* from, const int* to, const
 
 namespace {
 
-// Four neighbouring pixels as two interleaved pairs, one per 128-bit lane.
-inline __m256i FourPixels(const uint8_t* p)
-{
-    const __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3, 10,
-                                           11, 4, 5, 12, 13, 6, 7, 14, 15);
-    return _mm256_shuffle_epi8(v, order);
-}
-
-inline __m256i FourPixels(const int16_t* p)
-{
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    return _mm256_unpacklo_epi16(v, _mm256_bsrli_epi128(v, 8));
-}
+using Avx2::FourPixels;
+using Avx2::RoundShift256;
 
 // Two outputs at once, four channel sums each: A and B are their runs (in one row or in two), WA and
 // WB their weights (the same ones for two rows).
@@ -327,13 +318,12 @@ inline void HorzTwoAvx2(const In* a, const In* b, const int16_t* wa, const int16
     sb = RoundShift(_mm_add_epi32(_mm256_castsi256_si128(accB), _mm256_extracti128_si256(accB, 1)), shift);
 }
 
-// Along one row, two outputs at a time (the last one twice when their number is odd).
+// Outputs [From, To) along one row, two at a time (the last one twice when their number is odd).
 template <class In, class Out>
-void HorzAvx2(const In* in, const TPackedTaps& taps, Out* out, int shift)
+void HorzAvx2(const In* in, const TPackedTaps& taps, Out* out, int shift, size_t from, size_t n)
 {
-    const size_t n = taps.Start.size();
     const auto step = static_cast<size_t>(taps.Taps) * 4;
-    for (size_t x = 0; x < n; x += 2) {
+    for (size_t x = from; x < n; x += 2) {
         const size_t y = std::min(x + 1, n - 1);
         __m128i sx;
         __m128i sy;
@@ -346,13 +336,12 @@ void HorzAvx2(const In* in, const TPackedTaps& taps, Out* out, int shift)
     _mm256_zeroupper();  // no penalty for the SSE code that runs next
 }
 
-// Along two rows with the same taps: the weights are loaded once for both.
+// Outputs [From, To) along two rows with the same taps: the weights are loaded once for both.
 void HorzRowPairAvx2(const uint8_t* in0, const uint8_t* in1, const TPackedTaps& taps, int16_t* out0, int16_t* out1,
-                     int shift)
+                     int shift, size_t from, size_t n)
 {
-    const size_t n = taps.Start.size();
     const auto step = static_cast<size_t>(taps.Taps) * 4;
-    for (size_t x = 0; x < n; ++x) {
+    for (size_t x = from; x < n; ++x) {
         const auto at = static_cast<size_t>(taps.Start[x]) * 4;
         const int16_t* w = taps.Weight.data() + x * step;
         __m128i s0;
@@ -373,10 +362,6 @@ inline __m256i Load16(const int16_t* p)
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-inline __m256i RoundShift256(__m256i v, int shift)
-{
-    return _mm256_sra_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(1 << (shift - 1))), _mm_cvtsi32_si128(shift));
-}
 
 // Blocks x 16 column sums from column i, in order, saturated to 16 bits. Wider blocks share the
 // loop's loads of row pointers and weights among more columns.
@@ -596,10 +581,19 @@ template <class In, class Out>
 void Horz(const In* in, const TPackedTaps& taps, Out* out, int shift)
 {
 #ifdef ORV_X86
-    if (ActiveSimdLevel() == TSimdLevel::Avx2)
-        HorzAvx2(in, taps, out, shift);
-    else
+    if (ActiveSimdLevel() != TSimdLevel::Avx2) {
         HorzSse2(in, taps, out, shift);
+        return;
+    }
+    // The outputs before the strided run, the run, the outputs after it.
+    const TStridedRun& run = taps.Run;
+    const auto from = static_cast<size_t>(run.From);
+    const auto to = static_cast<size_t>(run.From + run.Count);
+    HorzAvx2(in, taps, out, shift, 0, run.Count > 0 ? from : taps.Start.size());
+    if (run.Count > 0) {
+        HorzStrided(in, run, out + from * 4, shift);
+        HorzAvx2(in, taps, out, shift, to, taps.Start.size());
+    }
 #endif
 }
 
@@ -664,7 +658,15 @@ void HorzRowPair(const uint8_t* In0, const uint8_t* In1, const TPackedTaps& Taps
 {
 #ifdef ORV_X86
     if (ActiveSimdLevel() == TSimdLevel::Avx2) {
-        HorzRowPairAvx2(In0, In1, Taps, Out0, Out1, Shift);
+        const TStridedRun& run = Taps.Run;
+        const auto from = static_cast<size_t>(run.From);
+        const auto to = static_cast<size_t>(run.From + run.Count);
+        HorzRowPairAvx2(In0, In1, Taps, Out0, Out1, Shift, 0, run.Count > 0 ? from : Taps.Start.size());
+        if (run.Count > 0) {
+            HorzStrided(In0, run, Out0 + from * 4, Shift);
+            HorzStrided(In1, run, Out1 + from * 4, Shift);
+            HorzRowPairAvx2(In0, In1, Taps, Out0, Out1, Shift, to, Taps.Start.size());
+        }
         return;
     }
 #endif

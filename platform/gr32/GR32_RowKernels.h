@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "gr32/GR32_StridedRows.h"
+
 namespace GR32Rows {
 
 enum class TSimdLevel { Plain, Sse2, Avx2 };
@@ -33,6 +35,7 @@ struct TPackedTaps {
     int Taps = 0;
     std::vector<int> Start;
     std::vector<int16_t> Weight;  // Start.size() * Taps * 4 values
+    TStridedRun Run;              // level Avx2: the outputs that the strided kernel computes
 };
 
 // Packs per-output runs (start, count, weights at Weight[Offset[x]..]) over the source span
@@ -40,8 +43,9 @@ struct TPackedTaps {
 bool PackTaps(const std::vector<int>& Start, const std::vector<int>& Count, const std::vector<int>& Offset,
               const std::vector<int32_t>& Weight, int Lo, int Hi, TPackedTaps& Packed);
 
-// Along a row of 4-channel pixels (bytes, or 16-bit values from a first pass) into N outputs of 4
-// channels: (sum + half) >> Shift, saturated to 16 bits or clamped to bytes.
+// Along a row of 4-channel pixels (bytes, or 16-bit values from a first pass with weights of one
+// sign, so in [0, 2^14)) into N outputs of 4 channels: (sum + half) >> Shift, saturated to 16 bits
+// or clamped to bytes.
 void HorzBytesToShorts(const uint8_t* In, const TPackedTaps& Taps, int16_t* Out, int Shift);
 void HorzShortsToBytes(const int16_t* In, const TPackedTaps& Taps, uint8_t* Out, int Shift);
 // Two rows of bytes at once, sharing the loads of the weights.

@@ -133,6 +133,36 @@ INSTANTIATE_TEST_SUITE_P(Checksums, LanczosResizeTest,
                                          TResizeCase{"odd_up", 211, 160, 0x8380A1D39F19D164ull}),
                          [](const testing::TestParamInfo<TResizeCase>& info) { return std::string(info.param.Name); });
 
+// Whole reductions of wide images: the outputs away from the edges share their weights, and runs
+// of them longer than a row kernel's chunk, with a few left over, draw the same pixels as the rest.
+struct TWideCase {
+    const char* Name;
+    bool Lanczos;  // else bilinear
+    int Width, Reduction;
+    uint64_t Sum;
+};
+
+class WideReductionTest : public testing::TestWithParam<TWideCase> {};
+
+TEST_P(WideReductionTest, DrawsTheSamePixels)
+{
+    const TWideCase c = GetParam();
+    const TBitmap32 image = TestImage(c.Width, 6 * c.Reduction + 3);
+    TBitmap32 out(c.Width / c.Reduction, image.Height() / c.Reduction);
+    const TLinearResampler linear;
+    const TKernelResampler lanczos(std::make_unique<TLanczosKernel>());
+    const TCustomResampler& resampler = c.Lanczos ? static_cast<const TCustomResampler&>(lanczos) : linear;
+    resampler.Resample(out, out.BoundsRect(), out.BoundsRect(), image, image.BoundsRect());
+    EXPECT_EQ(Checksum(out), c.Sum) << std::hex << Checksum(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Checksums, WideReductionTest,
+                         testing::Values(TWideCase{"bilinear_quarter", false, 1204, 4, 0x05F9A2C0C5AFD975ull},
+                                         TWideCase{"bilinear_eighth", false, 2104, 8, 0x980423BF1724829Dull},
+                                         TWideCase{"lanczos_quarter", true, 1204, 4, 0xFF6AE6AEA02EC97Cull},
+                                         TWideCase{"lanczos_eighth", true, 2104, 8, 0x0B2B9088B3429924ull}),
+                         [](const testing::TestParamInfo<TWideCase>& info) { return std::string(info.param.Name); });
+
 // CTest runs these tests once per instruction set through ORVELLA_SIMD; make sure the cap holds.
 TEST(SimdLevelTest, TheEnvironmentCapsTheInstructionSet)
 {
