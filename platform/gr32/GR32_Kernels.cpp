@@ -3,8 +3,10 @@
 #include "gr32/GR32_RowKernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -53,6 +55,10 @@ TAxisTable BuildAxis(int dstFrom, int dstTo, int dstOrigin, int dstSize, int src
 
     std::vector<double> raw;
     std::vector<int32_t> fixed;
+    // The kernel's values at the previous output's sample positions: where outputs repeat the same
+    // positions (a reduction by a whole factor) the kernel, slow to evaluate, runs once for all.
+    std::vector<std::pair<float, double>> seen;
+    std::vector<std::pair<float, double>> now;
     for (int i = 0; i < n; ++i) {
         const double center = srcOrigin + (dstFrom + i + 0.5 - dstOrigin) / factor;
         const auto jFrom = static_cast<int64_t>(std::ceil(center - 0.5 - support));
@@ -61,11 +67,18 @@ TAxisTable BuildAxis(int dstFrom, int dstTo, int dstOrigin, int dstSize, int src
         const int last = static_cast<int>(std::clamp<int64_t>(jTo, lo, hi));
         raw.assign(static_cast<size_t>(last - first + 1), 0.0);
         double sum = 0;
+        now.clear();
         for (int64_t j = jFrom; j <= jTo; ++j) {
-            const double w = kernel.Filter(static_cast<float>((static_cast<double>(j) + 0.5 - center) * kernelScale));
+            const auto at = static_cast<float>((static_cast<double>(j) + 0.5 - center) * kernelScale);
+            const size_t k = now.size();
+            const double w = k < seen.size() && std::bit_cast<uint32_t>(seen[k].first) == std::bit_cast<uint32_t>(at)
+                                 ? seen[k].second
+                                 : kernel.Filter(at);
+            now.emplace_back(at, w);
             raw[static_cast<size_t>(std::clamp<int64_t>(j, lo, hi) - first)] += w;
             sum += w;
         }
+        seen.swap(now);
         if (std::fabs(sum) < 1e-6) {  // the kernel caught no sample: nearest pixel
             first = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(std::floor(center)), lo, hi));
             raw.assign(1, 1.0);
