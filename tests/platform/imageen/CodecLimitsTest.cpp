@@ -4,12 +4,10 @@
 #include "imageen/ImageFormats.h"
 
 #include "HandMadeFiles.h"
+#include "LibJpegFiles.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
-
-#include <cstdio>
-#include <jpeglib.h>
 
 #include <atomic>
 #include <cstring>
@@ -156,14 +154,12 @@ void PrintTo(const THostileCase& c, std::ostream* os)
     *os << c.Name;
 }
 
-class HostilePngTest : public testing::TestWithParam<THostileCase> {};
-
-TEST_P(HostilePngTest, EndsInANamedErrorWithBoundedMemory)
+// The file ends in the error the case names (or loads when it names none), with no single
+// allocation above the case's limit.
+void ExpectOutcome(const THostileCase& c, const TOutcome& outcome)
 {
-    const THostileCase& c = GetParam();
-    const TOutcome outcome = Decode([](auto& in, auto& b) { DecodePng(in, b); }, c.Make());
     if (c.Reason) {
-        EXPECT_FALSE(outcome.Loaded);
+        EXPECT_FALSE(outcome.Loaded) << outcome.Width << " x " << outcome.Height << " loaded";
         EXPECT_NE(outcome.Error.find(c.Reason), std::string::npos) << outcome.Error;
     } else {
         EXPECT_TRUE(outcome.Loaded) << outcome.Error;
@@ -171,6 +167,15 @@ TEST_P(HostilePngTest, EndsInANamedErrorWithBoundedMemory)
     if (TLargestAllocation::Available()) {
         EXPECT_LE(outcome.LargestAllocation, c.AllocationLimit);
     }
+}
+
+class HostilePngTest : public testing::TestWithParam<THostileCase> {};
+
+TEST_P(HostilePngTest, EndsInANamedErrorWithBoundedMemory)
+{
+    const THostileCase& c = GetParam();
+    const TOutcome outcome = Decode([](auto& in, auto& b) { DecodePng(in, b); }, c.Make());
+    ExpectOutcome(c, outcome);
 }
 
 constexpr int64_t TwoGigabytes = 0x7FFFFFF0;
@@ -249,38 +254,14 @@ INSTANTIATE_TEST_SUITE_P(Files, HostilePngTest, testing::ValuesIn(PngCases), Cas
 
 // ---- JPEG files made by libjpeg, then altered ----
 
-// A grey image of w x h with a little texture; scans, when given, replace the default scan script.
+// A grey image of w x h with a little texture, or flat; scans, when given, replace the default
+// scan script.
 TBytes LibJpeg(int w, int h, const std::vector<jpeg_scan_info>& scans = {}, bool flat = false)
 {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr error{};
-    cinfo.err = jpeg_std_error(&error);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(w);
-    cinfo.image_height = static_cast<JDIMENSION>(h);
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    if (!scans.empty()) {
-        cinfo.scan_info = scans.data();
-        cinfo.num_scans = static_cast<int>(scans.size());
-    }
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(static_cast<size_t>(w));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < w; ++x)
-            row[x] = flat ? 128 : static_cast<JSAMPLE>((x * 37) ^ (cinfo.next_scanline * 11));
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    TBytes out(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return out;
+    TLibJpegFile file{.Width = w, .Height = h, .Scans = scans};
+    if (!flat)
+        file.Sample = [](size_t x, JDIMENSION y) { return static_cast<JSAMPLE>((x * 37) ^ (y * 11)); };
+    return ::LibJpeg(file);
 }
 
 // Offset of the first marker code after the SOI; -1 when absent.
@@ -311,15 +292,7 @@ TEST_P(HostileJpegTest, EndsInANamedErrorWithBoundedMemory)
 {
     const THostileCase& c = GetParam();
     const TOutcome outcome = Decode([](auto& in, auto& b) { DecodeJpeg(in, b); }, c.Make());
-    if (c.Reason) {
-        EXPECT_FALSE(outcome.Loaded) << outcome.Width << " x " << outcome.Height << " loaded";
-        EXPECT_NE(outcome.Error.find(c.Reason), std::string::npos) << outcome.Error;
-    } else {
-        EXPECT_TRUE(outcome.Loaded) << outcome.Error;
-    }
-    if (TLargestAllocation::Available()) {
-        EXPECT_LE(outcome.LargestAllocation, c.AllocationLimit);
-    }
+    ExpectOutcome(c, outcome);
 }
 
 const THostileCase JpegCases[] = {
@@ -388,15 +361,7 @@ TEST_P(HostileBmpJpeg2000Test, EndsInANamedErrorWithBoundedMemory)
                 DecodeJpeg2000(file.data(), file.size(), file[0] == 0xFF, b);
         },
         file);
-    if (c.Reason) {
-        EXPECT_FALSE(outcome.Loaded);
-        EXPECT_NE(outcome.Error.find(c.Reason), std::string::npos) << outcome.Error;
-    } else {
-        EXPECT_TRUE(outcome.Loaded) << outcome.Error;
-    }
-    if (TLargestAllocation::Available()) {
-        EXPECT_LE(outcome.LargestAllocation, c.AllocationLimit);
-    }
+    ExpectOutcome(c, outcome);
 }
 
 TBytes Jpeg2000(const std::function<void(TCodeStream&)>& set, bool jp2 = false)
@@ -404,6 +369,18 @@ TBytes Jpeg2000(const std::function<void(TCodeStream&)>& set, bool jp2 = false)
     TCodeStream s;
     set(s);
     return jp2 ? Jp2(s.Bytes(), s.W, s.H, s.Comps) : s.Bytes();
+}
+
+// A square picture of Side pixels in square tiles of Tile, five decomposition levels, whose
+// every packet is empty.
+TBytes FlatPicture(uint32_t Side, uint32_t Tile)
+{
+    return Jpeg2000([Side, Tile](TCodeStream& s) {
+        s.W = s.H = Side;
+        s.TileW = s.TileH = Tile;
+        s.Levels = 5;
+        s.PacketsPerTile = 18;
+    });
 }
 
 const THostileCase BmpJpeg2000Cases[] = {
@@ -452,26 +429,9 @@ const THostileCase BmpJpeg2000Cases[] = {
          });
      },
      "more packets", OneMegabyte},
-    {"HugeFlatPicture",
-     [] {
-         return Jpeg2000([](TCodeStream& s) {
-             s.W = s.H = s.TileW = s.TileH = 16384;
-             s.Levels = 5;
-             s.PacketsPerTile = 18;
-         });
-     },
-     "more than its", OneMegabyte},
+    {"HugeFlatPicture", [] { return FlatPicture(16384, 16384); }, "more than its", OneMegabyte},
     // The same kind of picture, small enough for its bytes, loads: the bitmap is the largest block.
-    {"SmallFlatPictureLoads",
-     [] {
-         return Jpeg2000([](TCodeStream& s) {
-             s.W = s.H = 1024;
-             s.TileW = s.TileH = 256;
-             s.Levels = 5;
-             s.PacketsPerTile = 18;
-         });
-     },
-     nullptr, 4 * OneMegabyte + 4096},
+    {"SmallFlatPictureLoads", [] { return FlatPicture(1024, 256); }, nullptr, 4 * OneMegabyte + 4096},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileBmpJpeg2000Test, testing::ValuesIn(BmpJpeg2000Cases), CaseName);

@@ -5,9 +5,9 @@
 #include "imageen/ImageFormats.h"
 
 #include "../HandMadeFiles.h"
+#include "../LibJpegFiles.h"
 
 #include <png.h>
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -87,36 +87,13 @@ TBytes LibPng(int w, int h, int depth, int colorType, bool interlaced, bool with
 
 TBytes LibJpeg(int w, int h, int components, bool progressive, int restartRows, bool arithmetic)
 {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr error{};
-    cinfo.err = jpeg_std_error(&error);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(w);
-    cinfo.image_height = JDIMENSION(h);
-    cinfo.input_components = components;
-    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 75, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&cinfo);
-    cinfo.restart_in_rows = restartRows;
-    cinfo.arith_code = arithmetic ? TRUE : FALSE;
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(size_t(w) * components);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (size_t i = 0; i < row.size(); ++i)
-            row[i] = JSAMPLE(i * 11 + cinfo.next_scanline * 5);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    TBytes out(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return out;
+    return ::LibJpeg({.Width = w,
+                      .Height = h,
+                      .Components = components,
+                      .Progressive = progressive,
+                      .RestartRows = restartRows,
+                      .Arithmetic = arithmetic,
+                      .Sample = [](size_t i, JDIMENSION y) { return JSAMPLE(i * 11 + y * 5); }});
 }
 
 // ---- Windows bitmaps made byte by byte, for the layouts our encoder does not write ----
