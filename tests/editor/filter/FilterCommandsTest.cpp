@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "ImageFixtures.h"
@@ -14,16 +15,6 @@ namespace {
 
 constexpr const char* PluginName = "Talvenor Invert";
 constexpr int32_t KeptParameter = 0x1E5;
-
-// Red, green and blue inverted, alpha kept.
-TBitmap32 Inverted(const TBitmap32& Image)
-{
-    TBitmap32 out(Image);
-    for (int y = 0; y < out.Height(); ++y)
-        for (int x = 0; x < out.Width(); ++x)
-            out.SetPixel(x, y, Image.Pixel(x, y) ^ 0x00FFFFFFu);
-    return out;
-}
 
 void PostKeyDown(HWND Wnd, WPARAM Key)
 {
@@ -54,6 +45,17 @@ protected:
         } catch (...) {
             Application->HandleException(Form);
         }
+    }
+
+    // Opens Before, has the filter answer Result to Selector and runs it from the menu; returns
+    // the new window and the boxes shown meanwhile.
+    std::pair<TChildForm*, std::vector<TShownBox>> RunAnswering(const TBitmap32& Before, int Selector, int16_t Result)
+    {
+        TChildForm* child = OpenImage(Before);
+        Script.Results[Selector] = Result;
+        TBoxWatcher boxes;
+        ClickFilter();
+        return {child, boxes.Boxes()};
     }
 
     TMenuItem* Item = nullptr;
@@ -183,13 +185,9 @@ class FilterCancelTest : public FilterCommandsTest, public ::testing::WithParamI
 TEST_P(FilterCancelTest, ACancelRestoresTheImage)
 {
     const TBitmap32 before = DistinctPixelsImage(4, 3);
-    TChildForm* child = OpenImage(before);
-    Script.Results[GetParam().Selector] = GetParam().Result;
-    TBoxWatcher boxes;
+    const auto [child, boxes] = RunAnswering(before, GetParam().Selector, GetParam().Result);
 
-    ClickFilter();
-
-    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(SamePixels(child->ImgView->Bitmap(), before));
     EXPECT_EQ(child->History().Top(), 1);
     EXPECT_TRUE(Form->miLastFilter->Enabled());
@@ -210,14 +208,8 @@ class FilterErrorTest : public FilterCommandsTest, public ::testing::WithParamIn
 
 TEST_P(FilterErrorTest, AnErrorReachesTheErrorBoxAndLeavesTheHistoryAlone)
 {
-    const TBitmap32 before = DistinctPixelsImage(4, 3);
-    TChildForm* child = OpenImage(before);
-    Script.Results[GetParam().Selector] = GetParam().Result;
-    TBoxWatcher boxes;
+    const auto [child, seen] = RunAnswering(DistinctPixelsImage(4, 3), GetParam().Selector, GetParam().Result);
 
-    ClickFilter();
-
-    const auto seen = boxes.Boxes();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].Text(), GetParam().Message);
     EXPECT_EQ(child->History().Top(), 0);
@@ -225,8 +217,9 @@ TEST_P(FilterErrorTest, AnErrorReachesTheErrorBoxAndLeavesTheHistoryAlone)
     EXPECT_FALSE(Form->miLastFilterAdv->Enabled());
     EXPECT_EQ(Form->miLastFilterAdv->Caption(), "Last Filter");
     EXPECT_EQ(Form->PSFilterHost->GetLibraryHandle(), nullptr) << "unloaded also after an error";
-    if (GetParam().Selector == 4)
+    if (GetParam().Selector == 4) {
         EXPECT_TRUE(ProgressForm->Visible()) << "a visible progress window stays after an error";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, FilterErrorTest,

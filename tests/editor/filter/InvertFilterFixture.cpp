@@ -2,6 +2,15 @@
 
 #include <cstdlib>
 
+TBitmap32 Inverted(const TBitmap32& Image)
+{
+    TBitmap32 out(Image);
+    for (int y = 0; y < out.Height(); ++y)
+        for (int x = 0; x < out.Width(); ++x)
+            out.SetPixel(x, y, Image.Pixel(x, y) ^ 0x00FFFFFFu);
+    return out;
+}
+
 std::string InvertFilterTest::PluginFolder()
 {
     const char* dir = std::getenv("ORV_TESTPLUGIN_DIR");

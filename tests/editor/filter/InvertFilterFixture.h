@@ -8,7 +8,11 @@
 #include <string>
 
 #include "InvertScript.h"
+#include "gr32/GR32.h"
 #include "MainWindowFixture.h"
+
+// What the test filter makes of Image: red, green and blue inverted, alpha kept.
+[[nodiscard]] TBitmap32 Inverted(const TBitmap32& Image);
 
 class InvertFilterTest : public EditorTest {
 protected:

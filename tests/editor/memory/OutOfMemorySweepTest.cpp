@@ -54,14 +54,6 @@ TBitmap32 Mirrored(void (*Mirror)(TBitmap32&), const TBitmap32& Image)
     Mirror(out);
     return out;
 }
-TBitmap32 Inverted(const TBitmap32& Image)
-{
-    TBitmap32 out(Image);
-    for (int y = 0; y < out.Height(); ++y)
-        for (int x = 0; x < out.Width(); ++x)
-            out.SetPixel(x, y, Image.Pixel(x, y) ^ 0x00FFFFFFu);
-    return out;
-}
 // The resize below: B to 3 wide, the height kept in proportion (Round(3 x 3 / 5) = 2).
 TBitmap32 Resized(const TBitmap32& Image)
 {

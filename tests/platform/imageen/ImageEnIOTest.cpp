@@ -398,12 +398,7 @@ TEST_F(ImageEnIOTest, SavingReplacesAnExistingFile)
     const std::string name = Folder / "photo.bmp";
     WriteBytes(name, {'o', 'l', 'd'});
     TBitmap32 image = GradientImage(8, 8);
-    TImageEnIO io;
-    io.SetAttachedBitmap(&image);
-    io.SaveToFile(name);
-    TBitmap32 loaded;
-    io.SetAttachedBitmap(&loaded);
-    io.LoadFromFile(name);
+    const TBitmap32 loaded = SavedAndLoaded(image, name);
     EXPECT_EQ(loaded.Width(), 8);
     EXPECT_EQ(Folder.Files().size(), 1u);
 }

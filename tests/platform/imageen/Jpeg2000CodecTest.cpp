@@ -248,12 +248,7 @@ TEST(Jpeg2000WriterTest, ImagesOfSeveralTilesComeBackExactly)
     for (const char* ext : {"jp2", "j2k"}) {
         const std::string name = folder / (std::string("tiles.") + ext);
         TBitmap32 copy(original);
-        TImageEnIO io;
-        io.SetAttachedBitmap(&copy);
-        io.SaveToFile(name);
-        TBitmap32 loaded;
-        io.SetAttachedBitmap(&loaded);
-        io.LoadFromFile(name);
+        const TBitmap32 loaded = SavedAndLoaded(copy, name);
         ASSERT_EQ(loaded.Width(), 2100) << ext;
         ASSERT_EQ(loaded.Height(), 1030) << ext;
         EXPECT_EQ(std::memcmp(loaded.Bits(), original.Bits(), 2100 * 1030 * sizeof(TColor32)), 0) << ext;
@@ -270,12 +265,8 @@ TEST(Jpeg2000WriterTest, FlatImagesSavedHereOpenAgain)
         std::fill(flat.Bits(), flat.Bits() + size_t(2049) * 2048, colour);
         for (const char* ext : {"jp2", "j2k"}) {
             const std::string name = folder / (std::string("flat.") + ext);
-            TImageEnIO io;
-            io.SetAttachedBitmap(&flat);
-            io.SaveToFile(name);
             TBitmap32 loaded;
-            io.SetAttachedBitmap(&loaded);
-            ASSERT_NO_THROW(io.LoadFromFile(name)) << ext << " " << std::hex << colour;
+            ASSERT_NO_THROW(loaded = SavedAndLoaded(flat, name)) << ext << " " << std::hex << colour;
             EXPECT_EQ(loaded.Pixel(2048, 2047), colour) << ext;
         }
     }

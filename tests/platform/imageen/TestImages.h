@@ -1,8 +1,9 @@
-// Raw file access for the image tests, with the kit's temporary folder and image fixtures.
+// Raw file access and round trips for the image tests, with the kit's temporary folder and image fixtures.
 #pragma once
 
 #include "ImageFixtures.h"
 #include "TempFolder.h"
+#include "imageen/ImageEnIO.h"
 
 #include <windows.h>
 
@@ -28,4 +29,16 @@ inline bool FileExists(const std::string& name)
 {
     const DWORD a = GetFileAttributesA(name.c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Saves Image as Name, then loads the file back through the same TImageEnIO.
+inline TBitmap32 SavedAndLoaded(TBitmap32& Image, const std::string& Name)
+{
+    TImageEnIO io;
+    io.SetAttachedBitmap(&Image);
+    io.SaveToFile(Name);
+    TBitmap32 loaded;
+    io.SetAttachedBitmap(&loaded);
+    io.LoadFromFile(Name);
+    return loaded;
 }
