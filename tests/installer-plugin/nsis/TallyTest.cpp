@@ -53,10 +53,7 @@ TEST(DirectoryBox, FoldersDifferingInCaseOrBackslashAreDifferent) {
 
 TEST(DirectoryBox, AmongEqualCountsTheFolderAddedLastWins) {
     DirectoryBox box;
-    box.addDirectory("first", 1, false, 0);
-    box.addDirectory("second", 1, false, 0);
-    box.addDirectory("first", 1, false, 0);
-    box.addDirectory("second", 1, false, 0);
+    for (const char* f : {"first", "second", "first", "second"}) box.addDirectory(f, 1, false, 0);
     EXPECT_EQ(box.getBestDirectory(), "second");
 }
 
