@@ -106,7 +106,7 @@ TEST_F(HelpCommandsTest, EachSettingsCommandOpensAFreshWindowOverTheMainWindow)
 {
     ASSERT_TRUE(TMakerKeySandbox::MakerKeyAbsent()) << "HKEY_CURRENT_USER\\SOFTWARE\\Talvenor left in the prefix";
     TMakerKeySandbox sandbox;
-    TMakerKeySandbox::SetText(TMakerKeySandbox::Path("Velvane\\WinSparkle"), "CheckForUpdates", "1");
+    sandbox.SetText(TMakerKeySandbox::Path("Velvane\\WinSparkle"), "CheckForUpdates", "1");
 
     Form->UpdateSettingsMenuItem->Click();
     std::vector<TUpdateForm*> forms = UpdateForms();
@@ -122,7 +122,7 @@ TEST_F(HelpCommandsTest, EachSettingsCommandOpensAFreshWindowOverTheMainWindow)
     SendMessageA(first->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
     DrainMessages();
     EXPECT_FALSE(IsWindowVisible(first->Handle()));
-    TMakerKeySandbox::SetText(TMakerKeySandbox::Path("Velvane\\WinSparkle"), "CheckForUpdates", "0");
+    sandbox.SetText(TMakerKeySandbox::Path("Velvane\\WinSparkle"), "CheckForUpdates", "0");
     Form->UpdateSettingsMenuItem->Click();
     forms = UpdateForms();
     ASSERT_EQ(forms.size(), 2u);
@@ -136,7 +136,7 @@ TEST_F(HelpCommandsTest, ASettingsWindowWhoseReadingFailsIsNotShown)
 {
     ASSERT_TRUE(TMakerKeySandbox::MakerKeyAbsent()) << "HKEY_CURRENT_USER\\SOFTWARE\\Talvenor left in the prefix";
     TMakerKeySandbox sandbox;
-    TMakerKeySandbox::SetNumber(TMakerKeySandbox::Path("Velvane\\WinSparkle"), "CheckForUpdates", 1);
+    sandbox.SetNumber(TMakerKeySandbox::Path("Velvane\\WinSparkle"), "CheckForUpdates", 1);
 
     EXPECT_THROW(Form->ClickUpdate(Form->UpdateSettingsMenuItem), ERegistryException);
     EXPECT_TRUE(UpdateForms().empty());

@@ -5,70 +5,24 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "RegistrySandbox.h"
+
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <optional>
 #include <string>
 #include <thread>
 
-// "SOFTWARE\Talvenor" under HKEY_CURRENT_USER for one test: the test starts only when the key is
-// absent, and the whole key is removed at the end.
-class TMakerKeySandbox {
+// The maker's key "SOFTWARE\Talvenor" under HKEY_CURRENT_USER for one test: the test starts only when
+// the key is absent, and the whole key goes at the end, with what the code under test wrote into it.
+class TMakerKeySandbox : public TRegistrySandbox {
 public:
-    static constexpr const char* Root = "SOFTWARE\\Talvenor";
+    static constexpr const char* Root = "HKCU\\SOFTWARE\\Talvenor";
 
     [[nodiscard]] static bool MakerKeyAbsent() { return !KeyExists(Root); }
-    TMakerKeySandbox() = default;
-    ~TMakerKeySandbox() { RegDeleteTreeA(HKEY_CURRENT_USER, Root); }
-    TMakerKeySandbox(const TMakerKeySandbox&) = delete;
-    TMakerKeySandbox& operator=(const TMakerKeySandbox&) = delete;
+    TMakerKeySandbox() { Claim(Root); }
 
     static std::string Path(const std::string& Relative) { return std::string(Root) + "\\" + Relative; }
-
-    static void MakeKey(const std::string& Key)
-    {
-        HKEY k = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, Key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
-                  ERROR_SUCCESS)
-            << Key;
-        RegCloseKey(k);
-    }
-    static void SetText(const std::string& Key, const char* Name, const std::string& Value)
-    {
-        MakeKey(Key);
-        ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, Key.c_str(), Name, REG_SZ, Value.c_str(),
-                                  static_cast<DWORD>(Value.size() + 1)),
-                  ERROR_SUCCESS);
-    }
-    static void SetNumber(const std::string& Key, const char* Name, DWORD Value)
-    {
-        MakeKey(Key);
-        ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, Key.c_str(), Name, REG_DWORD, &Value, sizeof Value),
-                  ERROR_SUCCESS);
-    }
-    [[nodiscard]] static bool KeyExists(const std::string& Key)
-    {
-        HKEY k = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, Key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
-            return false;
-        RegCloseKey(k);
-        return true;
-    }
-    // The value as text when it is REG_SZ; "<type N>" for another type; nothing when missing.
-    [[nodiscard]] static std::optional<std::string> ReadText(const std::string& Key, const char* Name)
-    {
-        char buf[256] = {};
-        DWORD size = sizeof buf - 1;
-        DWORD type = 0;
-        if (RegGetValueA(HKEY_CURRENT_USER, Key.c_str(), Name, RRF_RT_ANY | RRF_NOEXPAND, &type, buf, &size) !=
-            ERROR_SUCCESS)
-            return std::nullopt;
-        if (type != REG_SZ)
-            return "<type " + std::to_string(type) + ">";
-        return std::string(buf);
-    }
-    static void DeleteKey(const std::string& Key) { RegDeleteTreeA(HKEY_CURRENT_USER, Key.c_str()); }
 };
 
 // Waits on its own thread for a visible top-level window of this process with the given caption,

@@ -55,14 +55,14 @@ protected:
         FSandbox.reset();
         DrainMessages();
     }
-    static void MakeProducts()
+    void MakeProducts()
     {
         for (const TProduct& p : Products) {
-            Sandbox::MakeKey(Sandbox::Path(p.Name + "\\Settings"));
+            FSandbox->MakeKey(Sandbox::Path(p.Name + "\\Settings"));
             if (p.HasSwitchKey)
-                Sandbox::MakeKey(SwitchKey(p.Name));
+                FSandbox->MakeKey(SwitchKey(p.Name));
             if (p.Switch)
-                Sandbox::SetText(SwitchKey(p.Name), "CheckForUpdates", *p.Switch);
+                FSandbox->SetText(SwitchKey(p.Name), "CheckForUpdates", *p.Switch);
         }
     }
     [[nodiscard]] std::vector<std::string> Listed() const
@@ -90,8 +90,6 @@ protected:
     }
 
     std::unique_ptr<TUpdateForm> Form;
-
-private:
     std::unique_ptr<Sandbox> FSandbox;
 };
 
@@ -199,7 +197,7 @@ TEST_F(UpdateFormTest, ASwitchKeyRemovedBeforeOKIsNotMadeAgain)
 
 TEST_F(UpdateFormTest, ASwitchThatIsNotTextIsReportedByName)
 {
-    Sandbox::SetNumber(SwitchKey("Velvane"), "CheckForUpdates", 1);
+    FSandbox->SetNumber(SwitchKey("Velvane"), "CheckForUpdates", 1);
     try {
         Form->Populate();
         FAIL() << "no error";

@@ -1,60 +1,9 @@
 // The start-up's plug-in folders: the four registry sources in order, then the program folder's
 // direct subfolders.
 #include "EditorTestSupport.h"
+#include "RegistrySandbox.h"
 
 namespace {
-
-// Registry keys made for one test and removed at its end (with the maker keys it had to create).
-class TRegistryFixture {
-public:
-    ~TRegistryFixture()
-    {
-        for (auto it = FMade.rbegin(); it != FMade.rend(); ++it)
-            RegDeleteTreeA(it->first, it->second.c_str());
-    }
-    // Sets a text value in Root\Key, making the key (and noting what it made).
-    void SetText(HKEY Root, const std::string& Key, const std::string& Name, const std::string& Value)
-    {
-        HKEY h = Open(Root, Key);
-        RegSetValueExA(h, Name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(Value.c_str()),
-                       static_cast<DWORD>(Value.size() + 1));
-        RegCloseKey(h);
-    }
-    void SetNumber(HKEY Root, const std::string& Key, const std::string& Name, DWORD Value)
-    {
-        HKEY h = Open(Root, Key);
-        RegSetValueExA(h, Name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&Value), sizeof Value);
-        RegCloseKey(h);
-    }
-    void MakeKey(HKEY Root, const std::string& Key) { RegCloseKey(Open(Root, Key)); }
-
-private:
-    HKEY Open(HKEY Root, const std::string& Key)
-    {
-        // Note the first missing level of the path so that the whole new branch goes at the end.
-        std::string path;
-        size_t start = 0;
-        while (true) {
-            const size_t slash = Key.find('\\', start);
-            path = Key.substr(0, slash);
-            HKEY probe = nullptr;
-            if (RegOpenKeyExA(Root, path.c_str(), 0, KEY_READ, &probe) == ERROR_SUCCESS) {
-                RegCloseKey(probe);
-            } else {
-                FMade.emplace_back(Root, path);
-                break;
-            }
-            if (slash == std::string::npos)
-                break;
-            start = slash + 1;
-        }
-        HKEY h = nullptr;
-        EXPECT_EQ(RegCreateKeyExA(Root, Key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
-                  ERROR_SUCCESS);
-        return h;
-    }
-    std::vector<std::pair<HKEY, std::string>> FMade;
-};
 
 class StartupTest : public MainFormTest {
 protected:
@@ -73,16 +22,16 @@ std::vector<std::string> Ours(const TFolderList& All, const std::string& Marker)
 
 TEST_F(StartupTest, FoldersComeFromTheFourKeysInOrderThenTheProgramSubfolders)
 {
-    TRegistryFixture reg;
+    TRegistrySandbox reg;
     const std::string m = "vcl-startup-marker";
-    reg.SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Talvenor\\" + m + "-a1", "InstallPath", "C:\\" + m + "\\maker\\");
-    reg.SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Talvenor\\" + m + "-a2", "InstallPath", "");
-    reg.SetNumber(HKEY_LOCAL_MACHINE, "SOFTWARE\\Talvenor\\" + m + "-a3", "InstallPath", 5);
-    reg.MakeKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Talvenor\\" + m + "-a4");
-    reg.SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Talvenor\\" + m + "-a5", "InstallPath", "%TEMP%\\" + m + "\\Env");
-    reg.SetText(HKEY_CURRENT_USER, "SOFTWARE\\AFH Systems\\" + m + "-b", "InstallPath", "D:\\" + m + "\\afh");
-    reg.SetText(HKEY_CURRENT_USER, "SOFTWARE\\ThePluginSite\\" + m + "-c", "InstallPath", "C:\\" + m + "\\maker\\");
-    reg.SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\ThePluginSite\\" + m + "-d", "InstallPath", "E:\\" + m + "\\Site");
+    reg.SetText("HKLM\\SOFTWARE\\Talvenor\\" + m + "-a1", "InstallPath", "C:\\" + m + "\\maker\\");
+    reg.SetText("HKLM\\SOFTWARE\\Talvenor\\" + m + "-a2", "InstallPath", "");
+    reg.SetNumber("HKLM\\SOFTWARE\\Talvenor\\" + m + "-a3", "InstallPath", 5);
+    reg.MakeKey("HKLM\\SOFTWARE\\Talvenor\\" + m + "-a4");
+    reg.SetText("HKLM\\SOFTWARE\\Talvenor\\" + m + "-a5", "InstallPath", "%TEMP%\\" + m + "\\Env");
+    reg.SetText("HKCU\\SOFTWARE\\AFH Systems\\" + m + "-b", "InstallPath", "D:\\" + m + "\\afh");
+    reg.SetText("HKCU\\SOFTWARE\\ThePluginSite\\" + m + "-c", "InstallPath", "C:\\" + m + "\\maker\\");
+    reg.SetText("HKLM\\SOFTWARE\\ThePluginSite\\" + m + "-d", "InstallPath", "E:\\" + m + "\\Site");
     const std::string program = Temp.Sub(m + "-program");
     Temp.Sub(m + "-program\\Sub");
 

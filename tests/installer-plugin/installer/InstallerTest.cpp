@@ -70,22 +70,20 @@ std::string reportOf(const std::vector<Found>& hosts) {
 // 64-bit view holds, and places that only the multiple mode reads. The searchers run Photoshop first
 // and PhotoLine 32 last, and each one's findings go in front, so the list reads the other way round.
 TEST(ExampleInstaller, ReportsTheHostsOfEachSearchModeInOrder) {
-    RegistryFixture registry;
+    TRegistrySandbox registry;
     TempFolder ps8("ps8"), ps12("ps12"), ps13("ps13"), elements("pse"), serif("serif"), ufx("ufx"),
         corel("corel"), psp8("psp8"), photoline("pl"), out("report");
     ps13.addFile("a.8bf");
     // This 32-bit process writes the installer's view; the 64-bit Photoshop is written where it lives.
-    registry.setString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Adobe\\Photoshop\\8.0", "PluginPath", ps8.path());
+    registry.SetText("HKLM\\SOFTWARE\\Adobe\\Photoshop\\8.0", "PluginPath", ps8.path());
     hosts::addPhotoshop(registry, "13.0", ps13.path());
     hosts::addPhotoshop(registry, "12.0", ps12.path(), KEY_WOW64_64KEY);
-    registry.setString(HKEY_CURRENT_USER, "Software\\Adobe\\Photoshop Elements\\6.0", "PlugInDirectory",
-                       elements.path());
+    registry.SetText("HKCU\\Software\\Adobe\\Photoshop Elements\\6.0", "PlugInDirectory", elements.path());
     hosts::addSerif(registry, serif.path());
-    registry.setString(HKEY_CURRENT_USER, "Software\\Megalux\\UFX\\Preferences", "AdobeLoc", ufx.path());
-    registry.setString(HKEY_CURRENT_USER, "Software\\Corel\\Paint Shop Pro\\X5\\FileLocations\\PlugIns\\0",
-                       "Dir", corel.path());
-    registry.setString(HKEY_CURRENT_USER, "Software\\JASC\\Paint Shop Pro 8\\FileLocations\\PlugIns\\0",
-                       "Dir", psp8.path());
+    registry.SetText("HKCU\\Software\\Megalux\\UFX\\Preferences", "AdobeLoc", ufx.path());
+    registry.SetText("HKCU\\Software\\Corel\\Paint Shop Pro\\X5\\FileLocations\\PlugIns\\0", "Dir",
+                     corel.path());
+    registry.SetText("HKCU\\Software\\JASC\\Paint Shop Pro 8\\FileLocations\\PlugIns\\0", "Dir", psp8.path());
     hosts::addPhotoLine(registry, photoline.path());
 
     const struct {

@@ -9,7 +9,7 @@
 namespace nsis {
 namespace {
 
-const char* const kProductKey = "Software\\TarnwickTest\\Product";
+const char* const kProductKey = "HKCU\\Software\\TarnwickTest\\Product";
 
 std::string expectedMessage(const std::string& product) {
     return product + " Setup has detected a previous installation\nof " + product +
@@ -21,23 +21,21 @@ protected:
     void SetUp() override {
         InstallerWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        registry.setString(HKEY_CURRENT_USER, kProductKey, "InstallDir",
-                           "C:\\Program Files\\Talvenor\\Frost");
-        registry.setString(HKEY_CURRENT_USER, kProductKey, "Blank", "");
+        registry.SetText(kProductKey, "InstallDir", "C:\\Program Files\\Talvenor\\Frost");
+        registry.SetText(kProductKey, "Blank", "");
     }
 
     std::string detect(const std::string& key, const std::string& value, const std::string& product) {
         return dll.callForText("NSISDetectPreviousInstall", {key, value, product}, kStringSize, installer);
     }
 
-    RegistryFixture registry;
+    TRegistrySandbox registry;
     Tarnwick dll;
 };
 
 TEST_F(PreviousInstall, FoundValueIsAnnouncedOnceAndPushed) {
     auto watcher = answerBoxes();
-    EXPECT_EQ(detect(std::string("HKCU\\") + kProductKey, "InstallDir", "Frost"),
-              "C:\\Program Files\\Talvenor\\Frost");
+    EXPECT_EQ(detect(kProductKey, "InstallDir", "Frost"), "C:\\Program Files\\Talvenor\\Frost");
     const auto boxes = watcher.Boxes();
     ASSERT_TRUE(OneBox(boxes, "Updating Frost", expectedMessage("Frost")));
     EXPECT_EQ(boxes[0].Owner, installer);
@@ -66,13 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PreviousInstall, EmptyValueIsAnnouncedAndGivesEmptyText) {
     auto watcher = answerBoxes();
-    EXPECT_EQ(detect(std::string("HKCU\\") + kProductKey, "Blank", "Frost"), "");
+    EXPECT_EQ(detect(kProductKey, "Blank", "Frost"), "");
     EXPECT_EQ(watcher.Boxes().size(), 1u);
 }
 
 TEST_F(PreviousInstall, EmptyProductName) {
     auto watcher = answerBoxes();
-    detect(std::string("HKCU\\") + kProductKey, "InstallDir", "");
+    detect(kProductKey, "InstallDir", "");
     const auto boxes = watcher.Boxes();
     ASSERT_TRUE(OneBox(boxes, "Updating ", expectedMessage("")));
     EXPECT_EQ(boxes[0].Text().substr(0, 1), " ");

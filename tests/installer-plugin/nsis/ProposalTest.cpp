@@ -91,7 +91,7 @@ TEST_F(Proposal, YesWithoutHostsWarnsAndFallsBackToTheDefaultFolder) {
 }
 
 TEST_F(Proposal, YesWithHostsProposesTheBestFolderAndLeavesTheHostListAlone) {
-    RegistryFixture registry;
+    TRegistrySandbox registry;
     TempFolder few("ps-few"), many("ps-many");
     few.addFile("one.8bf");
     many.addFile("one.8bf");

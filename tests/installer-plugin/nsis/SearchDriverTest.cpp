@@ -78,7 +78,7 @@ TEST(SearchDriver, WaitDialogBelongsToTheInstallerWindow) {
 
 // Photoshop runs first and PhotoLine 32 last, and each result goes in front.
 TEST(SearchDriver, MultipleModeListsLaterSearchersFirst) {
-    RegistryFixture registry;
+    TRegistrySandbox registry;
     TempFolder photoshop("ps"), photoline("pl");
     photoshop.addFile("a.8bf");
     hosts::addPhotoshop(registry, "9.0", photoshop.path());
@@ -96,7 +96,7 @@ TEST(SearchDriver, MultipleModeListsLaterSearchersFirst) {
 // versions below 11 are skipped, only the 64-bit view's Photoshop counts, and
 // Photoshop's findings come first.
 TEST(SearchDriver, SixtyFourBitModeRunsPhotoLineThenPhotoshop) {
-    RegistryFixture registry;
+    TRegistrySandbox registry;
     TempFolder old("ps10"), current("ps12"), wow("ps13"), photoline("pl"), serif("serif");
     hosts::addPhotoshop(registry, "10.0", old.path(), KEY_WOW64_64KEY);
     hosts::addPhotoshop(registry, "12.0", current.path(), KEY_WOW64_64KEY);
@@ -115,7 +115,7 @@ TEST(SearchDriver, SixtyFourBitModeRunsPhotoLineThenPhotoshop) {
 // A dialog closed by the user mid-run takes no more texts and is not closed
 // twice; the search still runs to the end.
 TEST(SearchDriver, DialogClosedEarlyLetsTheSearchFinish) {
-    RegistryFixture registry;
+    TRegistrySandbox registry;
     TempFolder photoline("pl");
     hosts::addPhotoLine(registry, photoline.path());
 
@@ -131,7 +131,7 @@ TEST(SearchDriver, DialogClosedEarlyLetsTheSearchFinish) {
 
 // Without template 101 in the given module nothing is searched.
 TEST(SearchDriver, ModuleWithoutTemplateSearchesNothing) {
-    RegistryFixture registry;
+    TRegistrySandbox registry;
     TempFolder photoline("pl");
     hosts::addPhotoLine(registry, photoline.path());
 

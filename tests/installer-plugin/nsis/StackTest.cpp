@@ -37,7 +37,7 @@ protected:
         EXPECT_TRUE(watcher.Boxes().empty());
     }
 
-    RegistryFixture registry;
+    TRegistrySandbox registry;
     TempFolder photoshop{"ps"};
     TempFolder serif{"serif"};
     TempFolder photoline{"pl"};

@@ -15,7 +15,7 @@ TEST_F(SearchTest, GenericEntryCountsTheFolderAsReadAndStoresItWithBackslash) {
     const TempTree tree;
     tree.file("a.8bf");
     tree.file("sub\\b.8BF");
-    reg.setString(kTestKey, "Folder", tree.path());
+    reg.SetText(kTestKey, "Folder", tree.path());
     EXPECT_EQ(viewOf(GetGenericDirectories(kTestKey, "Folder", "Host", 3.5, false)),
               (std::vector<EntryView>{{"Host", 3.5, tree.path() + "\\", 2}}));
     EXPECT_EQ(viewOf(GetGenericDirectories(kTestKey, "Folder", "Host", 3.5, true)),
@@ -23,7 +23,7 @@ TEST_F(SearchTest, GenericEntryCountsTheFolderAsReadAndStoresItWithBackslash) {
 }
 
 TEST_F(SearchTest, GenericEntryForAFolderThatDoesNotExistCountsZero) {
-    reg.setString(kTestKey, "Folder", "C:\\No\\Such\\Folder\\");
+    reg.SetText(kTestKey, "Folder", "C:\\No\\Such\\Folder\\");
     EXPECT_EQ(viewOf(GetGenericDirectories(kTestKey, "Folder", "Host", 1.0, false)),
               (std::vector<EntryView>{{"Host", 1.0, "C:\\No\\Such\\Folder\\", 0}}));
 }
@@ -38,7 +38,7 @@ struct AbsentCase {
 class GenericAbsentTest : public SearchTest, public testing::WithParamInterface<AbsentCase> {};
 
 TEST_P(GenericAbsentTest, GivesNoEntry) {
-    if (GetParam().createKey) reg.setString(kTestKey, GetParam().valueName, GetParam().value);
+    if (GetParam().createKey) reg.SetText(kTestKey, GetParam().valueName, GetParam().value);
     EXPECT_TRUE(GetGenericDirectories(kTestKey, "Folder", "Host", 1.0, false).empty());
 }
 
@@ -96,7 +96,7 @@ TEST(VersionTextTest, NumberAtTheStartOrTheNamedLaterVersions) {
 }
 
 TEST_F(SearchTest, VersionTextBecomesTheEntrysVersion) {
-    reg.setString(kTestKey, "Folder", "C:\\Plugins");
+    reg.SetText(kTestKey, "Folder", "C:\\Plugins");
     const auto found = GetGenericDirectoriesForVersion(kTestKey, "Folder", "Paint Shop Pro", "X5", false);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].getVersion(), 15.0);
@@ -107,9 +107,9 @@ TEST_F(SearchTest, VersionTextBecomesTheEntrysVersion) {
 
 TEST_F(SearchTest, SerifFindsPhotoPlus6) {
     EXPECT_TRUE(GetSerifDirectories().empty());
-    reg.setString(kSerifKey, "PluginRootDir", "");
+    reg.SetText(kSerifKey, "PluginRootDir", "");
     EXPECT_TRUE(GetSerifDirectories().empty());
-    reg.setString(kSerifKey, "PluginRootDir", "C:\\Serif\\Plugins");
+    reg.SetText(kSerifKey, "PluginRootDir", "C:\\Serif\\Plugins");
     EXPECT_EQ(viewOf(GetSerifDirectories()),
               (std::vector<EntryView>{{"Serif PhotoPlus 6.0", 6.0, "C:\\Serif\\Plugins\\", 0}}));
 }
@@ -124,10 +124,10 @@ struct UltimateCase {
 class UltimateTest : public SearchTest, public testing::WithParamInterface<UltimateCase> {};
 
 TEST_P(UltimateTest, UltimatePaintComesBeforeUltimateFx) {
-    if (GetParam().ufx) reg.setString(kUfxKey, "AdobeLoc", "C:\\UFX");
-    if (GetParam().up) reg.setString(kUpKey, "AdobeLoc999", "C:\\UP");
+    if (GetParam().ufx) reg.SetText(kUfxKey, "AdobeLoc", "C:\\UFX");
+    if (GetParam().up) reg.SetText(kUpKey, "AdobeLoc999", "C:\\UP");
     // The value names are the programs' own: a neighbour's name is not read.
-    reg.setString(kUfxKey, "AdobeLoc999", "C:\\Wrong");
+    reg.SetText(kUfxKey, "AdobeLoc999", "C:\\Wrong");
     EXPECT_EQ(viewOf(GetUltimateDirectories()), GetParam().found);
 }
 
@@ -151,7 +151,7 @@ TEST_F(SearchTest, GenericLookupContainsEveryFailure) {
     const TempTree tree;
     tree.file("plugin-with-a-long-file-name.8bf");
     tree.file("sub-folder-with-a-long-name\\b.8bf");
-    reg.setString(kTestKey, "Folder", tree.path());
+    reg.SetText(kTestKey, "Folder", tree.path());
     const std::string key = kTestKey, value = "Folder", host = "Host";
     int failures = 0;
     bool walkFailureSeen = false;

@@ -13,10 +13,10 @@ const std::string kCorelNew = "HKCU\\Software\\Corel\\PaintShop Pro";
 class PSPTest : public SearchTest {
 protected:
     void setJasc(const std::string& version, const std::string& valueName, const std::string& folder) {
-        reg.setString(kJasc + "\\" + version + "\\ImageProcessingFilter", valueName, folder);
+        reg.SetText(kJasc + "\\" + version + "\\ImageProcessingFilter", valueName, folder);
     }
     void setCorel(const std::string& key, const std::string& version, const std::string& folder) {
-        reg.setString(key + "\\" + version + "\\FileLocations\\PlugIns\\0", "Dir", folder);
+        reg.SetText(key + "\\" + version + "\\FileLocations\\PlugIns\\0", "Dir", folder);
     }
 };
 
@@ -40,8 +40,8 @@ TEST_F(PSPTest, JascSubKeysAreTakenByTheirFirstFourteenCharacters) {
 }
 
 TEST_F(PSPTest, SubKeyWithoutFilterKeyYieldsNothingAndTheWalkGoesOn) {
-    reg.createKey(kJasc + "\\Paint Shop Pro 5");
-    reg.createDanglingLink(kJasc + "\\Paint Shop Pro 6");
+    reg.MakeKey(kJasc + "\\Paint Shop Pro 5");
+    reg.MakeDanglingLink(kJasc + "\\Paint Shop Pro 6");
     setJasc("Paint Shop Pro 7", "Directory1", "C:\\Seven");
     EXPECT_EQ(foldersOf(GetPSPDirectories(false)), (std::vector<std::string>{"C:\\Seven\\"}));
 }
@@ -69,8 +69,8 @@ TEST_F(PSPTest, SingleModeReadsOnlyTheFirstDirectory) {
 // zero must not pick up the tail of the longer one read before it.
 TEST_F(PSPTest, ValuesWithoutTerminatorEndWhereTheirDataEnd) {
     setJasc("Paint Shop Pro 7", "Directory1", "C:\\A\\long\\first\\folder");
-    reg.setRaw(kJasc + "\\Paint Shop Pro 7\\ImageProcessingFilter", "Directory2", REG_BINARY, "C:\\B");
-    reg.setRaw(kJasc + "\\Paint Shop Pro 7\\ImageProcessingFilter", "Directory3", REG_BINARY,
+    reg.SetRaw(kJasc + "\\Paint Shop Pro 7\\ImageProcessingFilter", "Directory2", REG_BINARY, "C:\\B");
+    reg.SetRaw(kJasc + "\\Paint Shop Pro 7\\ImageProcessingFilter", "Directory3", REG_BINARY,
                "C:\\" + std::string(509, 'c'));
     EXPECT_EQ(foldersOf(GetPSPDirectories(false)),
               (std::vector<std::string>{"C:\\A\\long\\first\\folder\\", "C:\\B\\",
@@ -118,12 +118,12 @@ class FixedKeyTest : public PSPTest, public testing::WithParamInterface<FixedCas
 
 TEST_P(FixedKeyTest, ReadsTheFirstSubKeysDirOnly) {
     EXPECT_TRUE(GetParam().search().empty());
-    reg.createKey(GetParam().key);
+    reg.MakeKey(GetParam().key);
     EXPECT_TRUE(GetParam().search().empty());
-    reg.setString(GetParam().key + "\\B", "Dir", "C:\\Second");
-    reg.createKey(GetParam().key + "\\A");
+    reg.SetText(GetParam().key + "\\B", "Dir", "C:\\Second");
+    reg.MakeKey(GetParam().key + "\\A");
     EXPECT_TRUE(GetParam().search().empty()) << "the first sub-key has no Dir";
-    reg.setString(GetParam().key + "\\A", "Dir", "C:\\First");
+    reg.SetText(GetParam().key + "\\A", "Dir", "C:\\First");
     EXPECT_EQ(viewOf(GetParam().search()),
               (std::vector<EntryView>{{"Paint Shop Pro", GetParam().version, "C:\\First\\", 0}}));
 }
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PSPTest, CorelVersionsComeInListOrderWithTheirVersionText) {
     setCorel(kCorelOld, "12", "C:\\Twelve");
     setCorel(kCorelOld, "X5", "C:\\X5");
-    reg.createKey(kCorelOld + "\\X6\\FileLocations\\PlugIns\\0");
+    reg.MakeKey(kCorelOld + "\\X6\\FileLocations\\PlugIns\\0");
     setCorel(kCorelOld, "X7", "");
     EXPECT_EQ(viewOf(GetCorelPSPDirectories()),
               (std::vector<EntryView>{{"Paint Shop Pro", 12.0, "C:\\Twelve\\", 0},
@@ -163,13 +163,13 @@ TEST_F(PSPTest, FirstCorelKeyThatExistsDecides) {
     setCorel(kCorelOld, "X4", "C:\\Old");
     EXPECT_EQ(foldersOf(GetCorelPSPDirectories()), (std::vector<std::string>{"C:\\Old\\"}));
     // The older key decides even when it yields nothing.
-    reg.createKey(kCorelOld + "\\X3");
+    reg.MakeKey(kCorelOld + "\\X3");
     setCorel(kCorelOld, "X4", "");
     EXPECT_TRUE(GetCorelPSPDirectories().empty());
 }
 
 TEST_F(PSPTest, CorelWithNoKeyInEitherViewFindsNothing) {
-    reg.createKey("HKCU\\Software\\Corel\\Other");
+    reg.MakeKey("HKCU\\Software\\Corel\\Other");
     EXPECT_TRUE(GetCorelPSPDirectories().empty());
 }
 

@@ -17,7 +17,7 @@ struct PhotoLineCase {
 class PhotoLineTest : public SearchTest, public testing::WithParamInterface<PhotoLineCase> {};
 
 TEST_P(PhotoLineTest, FolderIsTheValueWithoutItsFirstFourCharacters) {
-    reg.setString(kPhotoLine, "PlugInPathNew1", GetParam().value);
+    reg.SetText(kPhotoLine, "PlugInPathNew1", GetParam().value);
     const PSPlugDirs found = GetPhotoLine32Directories();
     EXPECT_EQ(foldersOf(found), GetParam().folders);
     for (const PSPlugDir& dir : found) {
@@ -36,12 +36,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SearchTest, PhotoLineNeedsItsKeyAndValue) {
     EXPECT_TRUE(GetPhotoLine32Directories().empty());
-    reg.setString(kPhotoLine, "PlugInPathNew2", "0001C:\\Other");
+    reg.SetText(kPhotoLine, "PlugInPathNew2", "0001C:\\Other");
     EXPECT_TRUE(GetPhotoLine32Directories().empty());
 }
 
 TEST_F(SearchTest, PhotoLineReadsTheNativeViewOnly) {
-    reg.setString(kPhotoLine, "PlugInPathNew1", "0001C:\\Native");
+    reg.SetText(kPhotoLine, "PlugInPathNew1", "0001C:\\Native");
     EXPECT_EQ(foldersOf(GetPhotoLine32Directories()), (std::vector<std::string>{"C:\\Native\\"}));
 }
 

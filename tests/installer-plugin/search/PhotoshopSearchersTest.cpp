@@ -14,11 +14,11 @@ protected:
     // "PluginPath" sub-key.
     void setValue(const std::string& root, const std::string& version, const std::string& folder,
                   const char* name = "PluginPath") {
-        reg.setString(root + "\\" + version, name, folder);
+        reg.SetText(root + "\\" + version, name, folder);
     }
     void setSubKey(const std::string& root, const std::string& version, const std::string& folder,
                    REGSAM view = 0) {
-        reg.setString(root + "\\" + version + "\\PluginPath", "", folder, view);
+        reg.SetText(root + "\\" + version + "\\PluginPath", "", folder, view);
     }
 };
 
@@ -101,7 +101,7 @@ TEST_F(PhotoshopTest, SixtyFourBitFlagReadsOnlyThe64BitView) {
 
 TEST_F(PhotoshopTest, VersionSubKeyThatDoesNotOpenIsLeftOut) {
     setSubKey(kPhotoshop, "7.0", "C:\\Seven");
-    reg.createDanglingLink(kPhotoshop + "\\8.0");
+    reg.MakeDanglingLink(kPhotoshop + "\\8.0");
     setSubKey(kPhotoshop, "9.0", "C:\\Nine");
     EXPECT_EQ(foldersOf(GetPhotoshopDirectories(false, false)),
               (std::vector<std::string>{"C:\\Nine\\", "C:\\Seven\\"}));

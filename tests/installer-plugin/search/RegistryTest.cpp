@@ -23,10 +23,10 @@ class RootPrefixTest : public SearchTest, public testing::WithParamInterface<Pat
 protected:
     void SetUp() override {
         SearchTest::SetUp();
-        reg.setString(kMachineKey, "Folder", "C:\\machine");
-        reg.createKey(kMachineKey + "\\Child");
-        reg.setString(kUserKey, "Folder", "C:\\user");
-        reg.createKey(kUserKey + "\\Child");
+        reg.SetText(kMachineKey, "Folder", "C:\\machine");
+        reg.MakeKey(kMachineKey + "\\Child");
+        reg.SetText(kUserKey, "Folder", "C:\\user");
+        reg.MakeKey(kUserKey + "\\Child");
     }
 };
 
@@ -82,7 +82,7 @@ class RegistryValueTest : public SearchTest, public testing::WithParamInterface<
 
 TEST_P(RegistryValueTest, ReadsUpTo512BytesAsText) {
     const ValueCase& c = GetParam();
-    reg.setRaw(kUserKey, "Value", c.type, c.data);
+    reg.SetRaw(kUserKey, "Value", c.type, c.data);
     EXPECT_EQ(regValueExists(kUserKey, "Value"), c.present);
     EXPECT_EQ(getRegValue(kUserKey, "Value"), c.text);
 }
@@ -110,22 +110,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.label); });
 
 TEST_F(SearchTest, DwordValueOf65ReadsA) {
-    reg.setDword(kUserKey, "Number", 65);
+    reg.SetNumber(kUserKey, "Number", 65);
     EXPECT_TRUE(regValueExists(kUserKey, "Number"));
     EXPECT_EQ(getRegValue(kUserKey, "Number"), "A");
 }
 
 TEST_F(SearchTest, EmptyValueNameReadsTheDefaultValue) {
-    reg.createKey(kUserKey + "\\NoDefault");
+    reg.MakeKey(kUserKey + "\\NoDefault");
     EXPECT_FALSE(regValueExists(kUserKey + "\\NoDefault", ""));
     EXPECT_EQ(getRegValue(kUserKey + "\\NoDefault", ""), "");
-    reg.setString(kUserKey + "\\WithDefault", "", "C:\\Default");
+    reg.SetText(kUserKey + "\\WithDefault", "", "C:\\Default");
     EXPECT_TRUE(regValueExists(kUserKey + "\\WithDefault", ""));
     EXPECT_EQ(getRegValue(kUserKey + "\\WithDefault", ""), "C:\\Default");
 }
 
 TEST_F(SearchTest, MissingKeyOrValueIsAbsentSilently) {
-    reg.setString(kUserKey, "Present", "x");
+    reg.SetText(kUserKey, "Present", "x");
     EXPECT_FALSE(regValueExists(kUserKey, "Missing"));
     EXPECT_EQ(getRegValue(kUserKey, "Missing"), "");
     EXPECT_FALSE(regKeyExists(kUserKey + "\\Missing"));
@@ -136,14 +136,14 @@ TEST_F(SearchTest, MissingKeyOrValueIsAbsentSilently) {
 // --- sub-keys ------------------------------------------------------------------
 
 TEST_F(SearchTest, SubKeysThatDoNotOpenAreLeftOutAndTheWalkGoesOn) {
-    reg.createKey(kUserKey + "\\Alpha");
-    reg.createDanglingLink(kUserKey + "\\Bravo");
-    reg.createKey(kUserKey + "\\Charlie");
+    reg.MakeKey(kUserKey + "\\Alpha");
+    reg.MakeDanglingLink(kUserKey + "\\Bravo");
+    reg.MakeKey(kUserKey + "\\Charlie");
     EXPECT_EQ(getRegSubKeys(kUserKey), (std::vector<std::string>{"Alpha", "Charlie"}));
 }
 
 TEST_F(SearchTest, KeyWithoutSubKeysOrMissingKeyListsNothing) {
-    reg.createKey(kUserKey);
+    reg.MakeKey(kUserKey);
     EXPECT_TRUE(getRegSubKeys(kUserKey).empty());
     EXPECT_TRUE(getRegSubKeys(kUserKey + "\\Missing").empty());
 }
@@ -154,8 +154,8 @@ TEST_F(SearchTest, KeyWithoutSubKeysOrMissingKeyListsNothing) {
 constexpr bool kProcessIs64Bit = sizeof(void*) == 8;
 
 TEST_F(SearchTest, SixtyFourBitFlagSeesThe64BitView) {
-    reg.setString(kMachineKey, "Folder", "C:\\native", KEY_WOW64_64KEY);
-    reg.createKey(kMachineKey + "\\Sub", KEY_WOW64_64KEY);
+    reg.SetText(kMachineKey, "Folder", "C:\\native", KEY_WOW64_64KEY);
+    reg.MakeKey(kMachineKey + "\\Sub", KEY_WOW64_64KEY);
     EXPECT_TRUE(regKeyExists(kMachineKey, true));
     EXPECT_TRUE(regValueExists(kMachineKey, "Folder", true));
     EXPECT_EQ(getRegValue(kMachineKey, "Folder", true), "C:\\native");
@@ -166,7 +166,7 @@ TEST_F(SearchTest, SixtyFourBitFlagSeesThe64BitView) {
 }
 
 TEST_F(SearchTest, KeysOfThe32BitViewLiveUnderWow6432Node) {
-    reg.setString(kMachineKey, "Folder", "C:\\wow", KEY_WOW64_32KEY);
+    reg.SetText(kMachineKey, "Folder", "C:\\wow", KEY_WOW64_32KEY);
     EXPECT_FALSE(regKeyExists(kMachineKey, true));
     // Without the flag a 32-bit process reads the 32-bit view.
     EXPECT_EQ(regKeyExists(kMachineKey, false), !kProcessIs64Bit);
@@ -179,7 +179,7 @@ TEST_F(SearchTest, KeysOfThe32BitViewLiveUnderWow6432Node) {
 // --- exception boxes -----------------------------------------------------------
 
 TEST_F(SearchTest, ValueFunctionsReportFailuresUnderOneCaption) {
-    reg.setString(kUserKey, "Folder", "C:\\Plugins");
+    reg.SetText(kUserKey, "Folder", "C:\\Plugins");
     const std::string path = kUserKey;  // long enough to allocate when split
     {
         alloc_failure::Scope failing(1);
@@ -201,7 +201,7 @@ TEST_F(SearchTest, ValueFunctionsReportFailuresUnderOneCaption) {
 TEST_F(SearchTest, SubKeyWalkReturnsTheNamesGatheredBeforeAFailure) {
     const std::vector<std::string> all = {"AlphaAlphaAlphaAlpha", "BravoBravoBravoBravo",
                                           "CharlieCharlieCharlie"};
-    for (const std::string& name : all) reg.createKey(kUserKey + "\\" + name);
+    for (const std::string& name : all) reg.MakeKey(kUserKey + "\\" + name);
     const std::string path = kUserKey;
     bool sawPartial = false;
     for (int n = 1;; ++n) {

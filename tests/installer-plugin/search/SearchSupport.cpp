@@ -9,122 +9,6 @@
 #include <stdexcept>
 
 // ---------------------------------------------------------------------------
-// RegistrySandbox
-
-namespace {
-
-std::vector<std::string> splitPath(const std::string& path) {
-    std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(path);
-    while (std::getline(in, part, '\\')) parts.push_back(part);
-    return parts;
-}
-
-std::wstring widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-using NtDeleteKeyFn = LONG(WINAPI*)(HANDLE);
-
-void deleteLinkKey(HKEY root, const std::string& path) {
-    HKEY link = nullptr;
-    if (RegOpenKeyExW(root, widen(path).c_str(), REG_OPTION_OPEN_LINK, DELETE | KEY_READ, &link) !=
-        ERROR_SUCCESS)
-        return;
-    auto ntDeleteKey = reinterpret_cast<NtDeleteKeyFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey")));
-    if (ntDeleteKey) ntDeleteKey(link);
-    RegCloseKey(link);
-}
-
-}  // namespace
-
-HKEY RegistrySandbox::rootOf(const std::string& path, std::string& rest) {
-    rest = path.size() > 5 ? path.substr(5) : std::string();
-    if (path.rfind("HKLM\\", 0) == 0) return HKEY_LOCAL_MACHINE;
-    if (path.rfind("HKCU\\", 0) == 0) return HKEY_CURRENT_USER;
-    throw std::invalid_argument("test registry path without a root: " + path);
-}
-
-void RegistrySandbox::createKey(const std::string& path, REGSAM view) {
-    std::string rest;
-    const HKEY root = rootOf(path, rest);
-    std::string prefix;
-    for (const std::string& part : splitPath(rest)) {
-        prefix += (prefix.empty() ? "" : "\\") + part;
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(root, prefix.c_str(), 0, KEY_READ | view, &key) == ERROR_SUCCESS) {
-            RegCloseKey(key);
-            continue;
-        }
-        if (RegCreateKeyExA(root, prefix.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &key,
-                            nullptr) != ERROR_SUCCESS)
-            throw std::runtime_error("cannot create test key " + prefix);
-        RegCloseKey(key);
-        owned_.push_back({root, prefix, view});
-    }
-}
-
-HKEY RegistrySandbox::openForWrite(const std::string& path, REGSAM view) {
-    createKey(path, view);
-    std::string rest;
-    const HKEY root = rootOf(path, rest);
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, rest.c_str(), 0, KEY_ALL_ACCESS | view, &key) != ERROR_SUCCESS)
-        throw std::runtime_error("cannot open test key " + path);
-    return key;
-}
-
-void RegistrySandbox::setRaw(const std::string& path, const std::string& name, DWORD type,
-                             const std::string& data, REGSAM view) {
-    const HKEY key = openForWrite(path, view);
-    const LONG rc = RegSetValueExA(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
-                                   static_cast<DWORD>(data.size()));
-    RegCloseKey(key);
-    if (rc != ERROR_SUCCESS) throw std::runtime_error("cannot set test value " + name);
-}
-
-void RegistrySandbox::setDword(const std::string& path, const std::string& name, DWORD value, REGSAM view) {
-    setRaw(path, name, REG_DWORD, std::string(reinterpret_cast<const char*>(&value), sizeof value), view);
-}
-
-void RegistrySandbox::createDanglingLink(const std::string& path) {
-    const std::size_t cut = path.rfind('\\');
-    createKey(path.substr(0, cut));
-    std::string rest;
-    const HKEY root = rootOf(path, rest);
-    HKEY link = nullptr;
-    if (RegCreateKeyExW(root, widen(rest).c_str(), 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, &link, nullptr) != ERROR_SUCCESS)
-        throw std::runtime_error("cannot create link key " + path);
-    links_.push_back(path);
-    const std::wstring target = L"\\Registry\\Machine\\Software\\TarnwickTestNoSuchKey";
-    const LONG rc =
-        RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target.data()),
-                       static_cast<DWORD>(target.size() * sizeof(wchar_t)));
-    RegCloseKey(link);
-    if (rc != ERROR_SUCCESS) throw std::runtime_error("cannot point link key " + path);
-}
-
-RegistrySandbox::~RegistrySandbox() {
-    for (const std::string& link : links_) {
-        std::string rest;
-        deleteLinkKey(rootOf(link, rest), rest);
-    }
-    // Deepest first, so that a parent's delete finds its owned children gone.
-    for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) {
-        const std::size_t cut = it->path.rfind('\\');
-        const std::string parentPath = cut == std::string::npos ? std::string() : it->path.substr(0, cut);
-        const std::string leaf = cut == std::string::npos ? it->path : it->path.substr(cut + 1);
-        HKEY parent = nullptr;
-        if (RegOpenKeyExA(it->root, parentPath.c_str(), 0, KEY_ALL_ACCESS | it->view, &parent) !=
-            ERROR_SUCCESS)
-            continue;
-        RegDeleteTreeA(parent, leaf.c_str());
-        RegCloseKey(parent);
-    }
-}
-
-// ---------------------------------------------------------------------------
 // TempTree
 
 namespace {
@@ -231,23 +115,18 @@ void SearchTest::checkBoxes() {
 std::vector<SeenBox> SearchTest::takeBoxes() { return fresh(); }
 
 void SearchTest::SetUp() {
-    static const char* const kHostKeys[][2] = {{"HKLM", "SOFTWARE\\Adobe\\Photoshop"},
-                                               {"HKLM", "SOFTWARE\\Adobe\\Photoshop Elements"},
-                                               {"HKCU", "Software\\Adobe\\Photoshop Elements"},
-                                               {"HKLM", "SOFTWARE\\Serif"},
-                                               {"HKCU", "Software\\Megalux"},
-                                               {"HKCU", "Software\\JASC"},
-                                               {"HKCU", "Software\\Corel"},
-                                               {"HKCU", "Software\\Computerinsel"},
-                                               {"HKCU", "Software\\TarnwickSearchTest"},
-                                               {"HKLM", "SOFTWARE\\TarnwickSearchTest"}};
-    for (const auto& [root, path] : kHostKeys) {
-        HKEY key = nullptr;
-        const HKEY rootKey = std::string(root) == "HKLM" ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-        const bool present = RegOpenKeyExA(rootKey, path, 0, KEY_READ, &key) == ERROR_SUCCESS;
-        if (present) RegCloseKey(key);
-        ASSERT_FALSE(present) << root << "\\" << path << " exists before the test";
-    }
+    static const char* const kHostKeys[] = {"HKLM\\SOFTWARE\\Adobe\\Photoshop",
+                                            "HKLM\\SOFTWARE\\Adobe\\Photoshop Elements",
+                                            "HKCU\\Software\\Adobe\\Photoshop Elements",
+                                            "HKLM\\SOFTWARE\\Serif",
+                                            "HKCU\\Software\\Megalux",
+                                            "HKCU\\Software\\JASC",
+                                            "HKCU\\Software\\Corel",
+                                            "HKCU\\Software\\Computerinsel",
+                                            "HKCU\\Software\\TarnwickSearchTest",
+                                            "HKLM\\SOFTWARE\\TarnwickSearchTest"};
+    for (const char* key : kHostKeys)
+        ASSERT_FALSE(TRegistrySandbox::KeyExists(key)) << key << " exists before the test";
 }
 
 void SearchTest::TearDown() { checkBoxes(); }

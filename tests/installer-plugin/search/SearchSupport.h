@@ -13,47 +13,7 @@
 #include "AllocationFailure.h"
 #include "BoxWatcher.h"
 #include "PSPlugDir.h"
-
-// ---------------------------------------------------------------------------
-// Registry
-
-// Keys named as registry paths ("HKLM\..." or "HKCU\..."). Every key is made
-// level by level; the topmost level that did not exist before is deleted,
-// with everything below it, when the sandbox goes.
-class RegistrySandbox {
-public:
-    RegistrySandbox() = default;
-    RegistrySandbox(const RegistrySandbox&) = delete;
-    RegistrySandbox& operator=(const RegistrySandbox&) = delete;
-    ~RegistrySandbox();
-
-    // `view` is 0, KEY_WOW64_32KEY or KEY_WOW64_64KEY.
-    void createKey(const std::string& path, REGSAM view = 0);
-    // Raw value: exactly `data` as given (no terminator added).
-    void setRaw(const std::string& path, const std::string& name, DWORD type, const std::string& data,
-                REGSAM view = 0);
-    // A string value stored with its terminating zero.
-    void setString(const std::string& path, const std::string& name, const std::string& value,
-                   REGSAM view = 0) {
-        setRaw(path, name, REG_SZ, std::string(value.c_str(), value.size() + 1), view);
-    }
-    void setDword(const std::string& path, const std::string& name, DWORD value, REGSAM view = 0);
-    // Makes a sub-key that enumeration lists but that cannot be opened: a
-    // registry link to a key that does not exist.
-    void createDanglingLink(const std::string& path);
-
-private:
-    struct Owned {
-        HKEY root;
-        std::string path;
-        REGSAM view;
-    };
-    static HKEY rootOf(const std::string& path, std::string& rest);
-    HKEY openForWrite(const std::string& path, REGSAM view);
-
-    std::vector<Owned> owned_;
-    std::vector<std::string> links_;
-};
+#include "RegistrySandbox.h"
 
 // ---------------------------------------------------------------------------
 // Files
@@ -125,7 +85,7 @@ protected:
     // Boxes shown since the last check, consumed without comparing.
     [[nodiscard]] std::vector<SeenBox> takeBoxes();
 
-    RegistrySandbox reg;
+    TRegistrySandbox reg;
     TBoxWatcher boxes{TBoxWatcher::FirstButton()};
 
 private:

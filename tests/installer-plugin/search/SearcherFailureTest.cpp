@@ -12,7 +12,7 @@ namespace {
 
 struct GuardedCase {
     const char* label;
-    std::function<std::shared_ptr<void>(RegistrySandbox&)> setUp;
+    std::function<std::shared_ptr<void>(TRegistrySandbox&)> setUp;
     std::function<PSPlugDirs()> search;
     std::string ownName;
     std::set<std::string> calledNames;  // guarded operations it calls
@@ -62,38 +62,38 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         GuardedCase{
             "PhotoshopElements",
-            [](RegistrySandbox& reg) {
-                reg.setString("HKLM\\SOFTWARE\\Adobe\\Photoshop Elements\\6.0\\PluginPath", "", "C:\\M6");
-                reg.setString("HKCU\\Software\\Adobe\\Photoshop Elements\\7.0", "PlugInDirectory", "C:\\U7");
+            [](TRegistrySandbox& reg) {
+                reg.SetText("HKLM\\SOFTWARE\\Adobe\\Photoshop Elements\\6.0\\PluginPath", "", "C:\\M6");
+                reg.SetText("HKCU\\Software\\Adobe\\Photoshop Elements\\7.0", "PlugInDirectory", "C:\\U7");
                 return none();
             },
             [] { return GetPhotoshopElementsDirectories(false); }, "GetPhotoshopElementsDirectories",
             kRegistryAndGeneric, 2},
         GuardedCase{"ModernPSP",
-                    [](RegistrySandbox& reg) {
-                        reg.setString("HKCU\\Software\\JASC\\Paint Shop Pro 9\\FileLocations\\PlugIns\\0",
-                                      "Dir", "C:\\Nine");
+                    [](TRegistrySandbox& reg) {
+                        reg.SetText("HKCU\\Software\\JASC\\Paint Shop Pro 9\\FileLocations\\PlugIns\\0",
+                                    "Dir", "C:\\Nine");
                         return none();
                     },
                     [] { return GetModernPSPDirectories(kPSP9Key, kPSPHost, 9.0); },
                     "GetModernPSPDirectories", kRegistryAndGeneric, 1},
         GuardedCase{"CorelPSP",
-                    [](RegistrySandbox& reg) {
-                        reg.setString("HKCU\\Software\\Corel\\PaintShop Pro\\X5\\FileLocations\\PlugIns\\0",
-                                      "Dir", "C:\\X5");
+                    [](TRegistrySandbox& reg) {
+                        reg.SetText("HKCU\\Software\\Corel\\PaintShop Pro\\X5\\FileLocations\\PlugIns\\0",
+                                    "Dir", "C:\\X5");
                         return none();
                     },
                     [] { return GetCorelPSPDirectories(); }, "GetCorelPSPDirectories", kRegistryAndGeneric,
                     1},
         GuardedCase{"PhotoLine",
-                    [](RegistrySandbox& reg) {
-                        reg.setString("HKCU\\Software\\Computerinsel\\PhotoLine\\Settings", "PlugInPathNew1",
-                                      "0001C:\\PhotoLine");
+                    [](TRegistrySandbox& reg) {
+                        reg.SetText("HKCU\\Software\\Computerinsel\\PhotoLine\\Settings", "PlugInPathNew1",
+                                    "0001C:\\PhotoLine");
                         return none();
                     },
                     [] { return GetPhotoLine32Directories(); }, "GetPhotoLine32Directories", kRegistry, 1},
         GuardedCase{"Ulead",
-                    [](RegistrySandbox&) {
+                    [](TRegistrySandbox&) {
                         return std::static_pointer_cast<void>(std::make_shared<UleadIni>(
                             "[PLUG IN]\r\nPLUGINDIR1=C:\\Ulead\\One\r\nPLUGINDIR2=C:\\Ulead\\Two\r\n"));
                     },
