@@ -2,6 +2,9 @@
 
 #include "win32/WinHandles.h"
 
+#include <fstream>
+#include <stdexcept>
+
 namespace {
 
 void RemoveTree(const std::string& Path)
@@ -61,5 +64,19 @@ std::string TTempFolder::Sub(const std::string& Relative) const
             break;
         start = slash + 1;
     }
+    return path;
+}
+
+std::string TTempFolder::File(const std::string& Relative, const std::string& Content) const
+{
+    const size_t slash = Relative.rfind('\\');
+    if (slash != std::string::npos)
+        Sub(Relative.substr(0, slash));
+    const std::string path = *this / Relative;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(Content.data(), static_cast<std::streamsize>(Content.size()));
+    file.close();
+    if (!file)
+        throw std::runtime_error("cannot write test file " + path);
     return path;
 }

@@ -19,6 +19,9 @@ public:
     [[nodiscard]] std::vector<std::string> Files() const;
     // Makes a subfolder (and its parents) and returns its path.
     std::string Sub(const std::string& Relative) const;
+    // Writes a file of exactly Content (and makes the folders above it); returns its path. Throws
+    // std::runtime_error when the file cannot be written.
+    std::string File(const std::string& Relative, const std::string& Content = {}) const;
 
 private:
     std::string FPath;

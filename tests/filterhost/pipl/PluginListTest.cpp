@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PSPIPL.h"
+#include "TempFolder.h"
 #include "sysutils/SysUtils.h"
 
 namespace {
@@ -202,63 +203,23 @@ TEST_F(PluginListTest, RecursiveScanEntersSubfoldersButNotDotFolders)
                                                "C@" + Folder + "sub\\scan_c.8bf"}));
 }
 
-// A temporary folder tree, removed with its contents.
-class TTempTree {
-public:
-    TTempTree()
-    {
-        char Temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, Temp);
-        FRoot = std::string(Temp) + "orv_pipl_test_" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(FRoot.c_str(), nullptr);
-    }
-    TTempTree(const TTempTree&) = delete;
-    TTempTree& operator=(const TTempTree&) = delete;
-    ~TTempTree()
-    {
-        for (auto It = FMade.rbegin(); It != FMade.rend(); ++It) {
-            SetFileAttributesA(It->c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (!DeleteFileA(It->c_str()))
-                RemoveDirectoryA(It->c_str());
-        }
-        RemoveDirectoryA(FRoot.c_str());
-    }
-    std::string Folder(const std::string& Name, DWORD Attributes = 0)
-    {
-        const std::string Path = FRoot + "\\" + Name;
-        CreateDirectoryA(Path.c_str(), nullptr);
-        FMade.push_back(Path);
-        if (Attributes)
-            SetFileAttributesA(Path.c_str(), Attributes);
-        return Path;
-    }
-    void Copy(const std::string& From, const std::string& To)
-    {
-        CopyFileA(From.c_str(), To.c_str(), FALSE);
-        FMade.push_back(To);
-    }
-    [[nodiscard]] const std::string& Root() const { return FRoot; }
-
-private:
-    std::string FRoot;
-    std::vector<std::string> FMade;
-};
-
 TEST_F(PluginListTest, RecursiveScanSkipsHiddenAndSystemFolders)
 {
-    TTempTree Tree;
+    TTempFolder Tree;
     const std::string Plugin = PluginFile("pipl_scan\\scan_a.8bf");
     for (const auto& [Name, Attributes] : {std::pair<const char*, DWORD>{"visible", 0},
                                            {"hidden", FILE_ATTRIBUTE_HIDDEN},
                                            {"system", FILE_ATTRIBUTE_SYSTEM}}) {
-        const std::string Folder = Tree.Folder(Name, Attributes);
+        const std::string Folder = Tree.Sub(Name);
+        if (Attributes)
+            SetFileAttributesA(Folder.c_str(), Attributes);
         if (Attributes && (GetFileAttributesA(Folder.c_str()) & Attributes) == 0)
             GTEST_SKIP() << "this file system keeps no " << Name << " attribute";
-        Tree.Copy(Plugin, Folder + "\\p.8bf");
+        ASSERT_TRUE(CopyFileA(Plugin.c_str(), (Folder + "\\p.8bf").c_str(), FALSE)) << Name;
     }
-    List.ScanFolder(Tree.Root(), true);
+    List.ScanFolder(Tree.Path(), true);
     ASSERT_EQ(List.Count(), 1);
-    EXPECT_EQ(List.GetPlugin(0)->FileName, Tree.Root() + "\\visible\\p.8bf");
+    EXPECT_EQ(List.GetPlugin(0)->FileName, Tree / "visible\\p.8bf");
 }
 
 TEST_F(PluginListTest, MissingFolderAddsNothing)

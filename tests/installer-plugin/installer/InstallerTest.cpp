@@ -25,8 +25,8 @@ std::string windowsPath(std::string path) {
 }
 
 // Runs the example installer silently in MODE and gives its report, or "" after a failure.
-std::string runExample(const std::string& mode, const TempFolder& out) {
-    const std::string report = out.path() + "\\report-" + mode + ".txt";
+std::string runExample(const std::string& mode, const TTempFolder& out) {
+    const std::string report = out.Path() + "\\report-" + mode + ".txt";
     std::string command = "\"";
     command += windowsPath(TARNWICK_EXAMPLE_PATH) + "\" /S /MODE=" + mode + " /REPORT=" + report;
     STARTUPINFOA startup{};
@@ -71,43 +71,42 @@ std::string reportOf(const std::vector<Found>& hosts) {
 // and PhotoLine 32 last, and each one's findings go in front, so the list reads the other way round.
 TEST(ExampleInstaller, ReportsTheHostsOfEachSearchModeInOrder) {
     TRegistrySandbox registry;
-    TempFolder ps8("ps8"), ps12("ps12"), ps13("ps13"), elements("pse"), serif("serif"), ufx("ufx"),
-        corel("corel"), psp8("psp8"), photoline("pl"), out("report");
-    ps13.addFile("a.8bf");
+    TTempFolder ps8, ps12, ps13, elements, serif, ufx, corel, psp8, photoline, out;
+    ps13.File("a.8bf");
     // This 32-bit process writes the installer's view; the 64-bit Photoshop is written where it lives.
-    registry.SetText("HKLM\\SOFTWARE\\Adobe\\Photoshop\\8.0", "PluginPath", ps8.path());
-    hosts::addPhotoshop(registry, "13.0", ps13.path());
-    hosts::addPhotoshop(registry, "12.0", ps12.path(), KEY_WOW64_64KEY);
-    registry.SetText("HKCU\\Software\\Adobe\\Photoshop Elements\\6.0", "PlugInDirectory", elements.path());
-    hosts::addSerif(registry, serif.path());
-    registry.SetText("HKCU\\Software\\Megalux\\UFX\\Preferences", "AdobeLoc", ufx.path());
+    registry.SetText("HKLM\\SOFTWARE\\Adobe\\Photoshop\\8.0", "PluginPath", ps8.Path());
+    hosts::addPhotoshop(registry, "13.0", ps13.Path());
+    hosts::addPhotoshop(registry, "12.0", ps12.Path(), KEY_WOW64_64KEY);
+    registry.SetText("HKCU\\Software\\Adobe\\Photoshop Elements\\6.0", "PlugInDirectory", elements.Path());
+    hosts::addSerif(registry, serif.Path());
+    registry.SetText("HKCU\\Software\\Megalux\\UFX\\Preferences", "AdobeLoc", ufx.Path());
     registry.SetText("HKCU\\Software\\Corel\\Paint Shop Pro\\X5\\FileLocations\\PlugIns\\0", "Dir",
-                     corel.path());
-    registry.SetText("HKCU\\Software\\JASC\\Paint Shop Pro 8\\FileLocations\\PlugIns\\0", "Dir", psp8.path());
-    hosts::addPhotoLine(registry, photoline.path());
+                     corel.Path());
+    registry.SetText("HKCU\\Software\\JASC\\Paint Shop Pro 8\\FileLocations\\PlugIns\\0", "Dir", psp8.Path());
+    hosts::addPhotoLine(registry, photoline.Path());
 
     const struct {
         const char* mode;
         std::vector<Found> hosts;
     } cases[] = {
         {"multiple",
-         {{"PhotoLine 32", photoline.path()},
-          {"Serif PhotoPlus 6.0", serif.path()},
-          {"Megalux Ultimate FX", ufx.path()},
-          {"JASC Paint Shop Pro 8", psp8.path()},
-          {"Corel Paint Shop Pro X5", corel.path()},
-          {"Photoshop Elements", elements.path()},
+         {{"PhotoLine 32", photoline.Path()},
+          {"Serif PhotoPlus 6.0", serif.Path()},
+          {"Megalux Ultimate FX", ufx.Path()},
+          {"JASC Paint Shop Pro 8", psp8.Path()},
+          {"Corel Paint Shop Pro X5", corel.Path()},
+          {"Photoshop Elements", elements.Path()},
           // Version keys enumerate as 13.0, 8.0; each find goes in front.
-          {"Adobe Photoshop CS", ps8.path()},
-          {"Adobe Photoshop CS6", ps13.path()}}},
+          {"Adobe Photoshop CS", ps8.Path()},
+          {"Adobe Photoshop CS6", ps13.Path()}}},
         {"single",
-         {{"PhotoLine 32", photoline.path()},
-          {"Serif PhotoPlus 6.0", serif.path()},
-          {"Megalux Ultimate FX", ufx.path()},
-          {"JASC Paint Shop Pro 8", psp8.path()},
-          {"Corel Paint Shop Pro X5", corel.path()},
-          {"Adobe Photoshop CS6", ps13.path()}}},
-        {"single64", {{"Adobe Photoshop CS5", ps12.path()}, {"PhotoLine 32", photoline.path()}}},
+         {{"PhotoLine 32", photoline.Path()},
+          {"Serif PhotoPlus 6.0", serif.Path()},
+          {"Megalux Ultimate FX", ufx.Path()},
+          {"JASC Paint Shop Pro 8", psp8.Path()},
+          {"Corel Paint Shop Pro X5", corel.Path()},
+          {"Adobe Photoshop CS6", ps13.Path()}}},
+        {"single64", {{"Adobe Photoshop CS5", ps12.Path()}, {"PhotoLine 32", photoline.Path()}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);

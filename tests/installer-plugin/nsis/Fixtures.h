@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "RegistrySandbox.h"
+#include "TempFolder.h"
 
 namespace nsis {
 
@@ -19,23 +20,6 @@ protected:
     void TearDown() override;
 
     HWND installer = nullptr;
-};
-
-// A fresh folder under the temporary folder, removed with its content.
-class TempFolder {
-public:
-    explicit TempFolder(const std::string& name);
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder();
-
-    // Folder path without a closing backslash.
-    [[nodiscard]] const std::string& path() const { return path_; }
-    // Creates an empty file (with sub-folders) below the folder.
-    void addFile(const std::string& relative) const;
-
-private:
-    std::string path_;
 };
 
 // Host installations as the searchers find them.

@@ -92,15 +92,15 @@ TEST_F(Proposal, YesWithoutHostsWarnsAndFallsBackToTheDefaultFolder) {
 
 TEST_F(Proposal, YesWithHostsProposesTheBestFolderAndLeavesTheHostListAlone) {
     TRegistrySandbox registry;
-    TempFolder few("ps-few"), many("ps-many");
-    few.addFile("one.8bf");
-    many.addFile("one.8bf");
-    many.addFile("sub\\two.8BF");
-    hosts::addPhotoshop(registry, "11.0", few.path());
-    hosts::addPhotoshop(registry, "8.0", many.path());
+    TTempFolder few, many;
+    few.File("one.8bf");
+    many.File("one.8bf");
+    many.File("sub\\two.8BF");
+    hosts::addPhotoshop(registry, "11.0", few.Path());
+    hosts::addPhotoshop(registry, "8.0", many.Path());
 
     auto watcher = answerBoxes({IDYES});
-    EXPECT_EQ(propose(watcher, "D:\\Unused", "Talvenor"), many.path() + "\\Talvenor");
+    EXPECT_EQ(propose(watcher, "D:\\Unused", "Talvenor"), many.Path() + "\\Talvenor");
     const auto boxes = watcher.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     expectQuestion(boxes[0]);

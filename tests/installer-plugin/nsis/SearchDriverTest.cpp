@@ -79,16 +79,16 @@ TEST(SearchDriver, WaitDialogBelongsToTheInstallerWindow) {
 // Photoshop runs first and PhotoLine 32 last, and each result goes in front.
 TEST(SearchDriver, MultipleModeListsLaterSearchersFirst) {
     TRegistrySandbox registry;
-    TempFolder photoshop("ps"), photoline("pl");
-    photoshop.addFile("a.8bf");
-    hosts::addPhotoshop(registry, "9.0", photoshop.path());
-    hosts::addPhotoLine(registry, photoline.path());
+    TTempFolder photoshop, photoline;
+    photoshop.File("a.8bf");
+    hosts::addPhotoshop(registry, "9.0", photoshop.Path());
+    hosts::addPhotoLine(registry, photoline.Path());
 
     Tarnwick dll;
     dll.callStack("NSISPopulateDirectoriesMultiple", {}, 0);
     EXPECT_EQ(dll.callForText("NSISGetDisplayName", {"1"}), "PhotoLine 32");
     EXPECT_EQ(dll.callForText("NSISGetDisplayName", {"2"}), "Adobe Photoshop CS2");
-    EXPECT_EQ(dll.callForText("NSISGetPluginFolder", {"2"}), photoshop.path() + "\\");
+    EXPECT_EQ(dll.callForText("NSISGetPluginFolder", {"2"}), photoshop.Path() + "\\");
     EXPECT_EQ(dll.callForText("NSISGetDisplayName", {"3"}), "");
 }
 
@@ -97,17 +97,17 @@ TEST(SearchDriver, MultipleModeListsLaterSearchersFirst) {
 // Photoshop's findings come first.
 TEST(SearchDriver, SixtyFourBitModeRunsPhotoLineThenPhotoshop) {
     TRegistrySandbox registry;
-    TempFolder old("ps10"), current("ps12"), wow("ps13"), photoline("pl"), serif("serif");
-    hosts::addPhotoshop(registry, "10.0", old.path(), KEY_WOW64_64KEY);
-    hosts::addPhotoshop(registry, "12.0", current.path(), KEY_WOW64_64KEY);
-    hosts::addPhotoshop(registry, "13.0", wow.path(), KEY_WOW64_32KEY);
-    hosts::addPhotoLine(registry, photoline.path());
-    hosts::addSerif(registry, serif.path());
+    TTempFolder old, current, wow, photoline, serif;
+    hosts::addPhotoshop(registry, "10.0", old.Path(), KEY_WOW64_64KEY);
+    hosts::addPhotoshop(registry, "12.0", current.Path(), KEY_WOW64_64KEY);
+    hosts::addPhotoshop(registry, "13.0", wow.Path(), KEY_WOW64_32KEY);
+    hosts::addPhotoLine(registry, photoline.Path());
+    hosts::addSerif(registry, serif.Path());
 
     Tarnwick dll;
     dll.callStack("NSISPopulateDirectoriesSingle64", {}, 0);
     EXPECT_EQ(dll.callForText("NSISGetDisplayName", {"1"}), "Adobe Photoshop CS5");
-    EXPECT_EQ(dll.callForText("NSISGetPluginFolder", {"1"}), current.path() + "\\");
+    EXPECT_EQ(dll.callForText("NSISGetPluginFolder", {"1"}), current.Path() + "\\");
     EXPECT_EQ(dll.callForText("NSISGetDisplayName", {"2"}), "PhotoLine 32");
     EXPECT_EQ(dll.callForText("NSISGetDisplayName", {"3"}), "");
 }
@@ -116,8 +116,8 @@ TEST(SearchDriver, SixtyFourBitModeRunsPhotoLineThenPhotoshop) {
 // twice; the search still runs to the end.
 TEST(SearchDriver, DialogClosedEarlyLetsTheSearchFinish) {
     TRegistrySandbox registry;
-    TempFolder photoline("pl");
-    hosts::addPhotoLine(registry, photoline.path());
+    TTempFolder photoline;
+    hosts::addPhotoLine(registry, photoline.Path());
 
     Tarnwick dll;
     WaitDialogLog log(kAllStatusTexts[3]);
@@ -132,8 +132,8 @@ TEST(SearchDriver, DialogClosedEarlyLetsTheSearchFinish) {
 // Without template 101 in the given module nothing is searched.
 TEST(SearchDriver, ModuleWithoutTemplateSearchesNothing) {
     TRegistrySandbox registry;
-    TempFolder photoline("pl");
-    hosts::addPhotoLine(registry, photoline.path());
+    TTempFolder photoline;
+    hosts::addPhotoLine(registry, photoline.Path());
 
     PSPlugDirs list(1);
     list[0].setName("earlier");

@@ -25,9 +25,9 @@ const char* const kAllExports[] = {
 class ThreeHosts : public ::testing::Test {
 protected:
     void SetUp() override {
-        hosts::addPhotoshop(registry, "10.0", photoshop.path());
-        hosts::addSerif(registry, serif.path());
-        hosts::addPhotoLine(registry, photoline.path());
+        hosts::addPhotoshop(registry, "10.0", photoshop.Path());
+        hosts::addSerif(registry, serif.Path());
+        hosts::addPhotoLine(registry, photoline.Path());
     }
 
     void populate() {
@@ -38,9 +38,9 @@ protected:
     }
 
     TRegistrySandbox registry;
-    TempFolder photoshop{"ps"};
-    TempFolder serif{"serif"};
-    TempFolder photoline{"pl"};
+    TTempFolder photoshop;
+    TTempFolder serif;
+    TTempFolder photoline;
     Tarnwick dll;
 };
 
@@ -66,7 +66,7 @@ class Positions : public ThreeHosts, public ::testing::WithParamInterface<Positi
 TEST_P(Positions, ResolveLikeAtoiAgainstTheList) {
     populate();
     const char* const names[] = {"PhotoLine 32", "Serif PhotoPlus 6.0", "Adobe Photoshop CS3"};
-    const std::string folders[] = {photoline.path() + "\\", serif.path() + "\\", photoshop.path() + "\\"};
+    const std::string folders[] = {photoline.Path() + "\\", serif.Path() + "\\", photoshop.Path() + "\\"};
     const PositionCase& c = GetParam();
     EXPECT_EQ(dll.callForText("NSISGetDisplayName", {c.position}), c.expected ? names[c.expected - 1] : "");
     EXPECT_EQ(dll.callForText("NSISGetPluginFolder", {c.position}),
@@ -89,12 +89,12 @@ TEST_F(ThreeHosts, EmptyStackReadsAsEmptyPosition) {
 TEST_F(ThreeHosts, SecondPopulatePutsItsFindingsInFront) {
     populate();
     // A host that appears between the two calls shows only in the second.
-    TempFolder serif2("serif2");
-    hosts::addSerif(registry, serif2.path());
+    TTempFolder serif2;
+    hosts::addSerif(registry, serif2.Path());
     populate();
     const std::vector<std::string> expected = {
-        photoline.path() + "\\", serif2.path() + "\\", photoshop.path() + "\\",
-        photoline.path() + "\\", serif.path() + "\\",  photoshop.path() + "\\",
+        photoline.Path() + "\\", serif2.Path() + "\\", photoshop.Path() + "\\",
+        photoline.Path() + "\\", serif.Path() + "\\",  photoshop.Path() + "\\",
     };
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(dll.callForText("NSISGetPluginFolder", {std::to_string(i + 1)}), expected[i]) << i + 1;
@@ -103,7 +103,7 @@ TEST_F(ThreeHosts, SecondPopulatePutsItsFindingsInFront) {
 
 TEST_F(ThreeHosts, ResultIsCutToStringSizeLessOne) {
     populate();
-    const std::string folder = photoshop.path() + "\\";
+    const std::string folder = photoshop.Path() + "\\";
     ASSERT_GT(folder.size(), 12u);
     EXPECT_EQ(dll.callForText("NSISGetPluginFolder", {"3"}, 13), folder.substr(0, 12));
     EXPECT_EQ(dll.callForText("NSISGetPluginFolder", {"3"}, static_cast<int>(folder.size()) + 1), folder);

@@ -12,14 +12,14 @@ const std::string kTestKey = "HKCU\\Software\\TarnwickSearchTest";
 // --- GetGenericDirectories ---------------------------------------------------
 
 TEST_F(SearchTest, GenericEntryCountsTheFolderAsReadAndStoresItWithBackslash) {
-    const TempTree tree;
-    tree.file("a.8bf");
-    tree.file("sub\\b.8BF");
-    reg.SetText(kTestKey, "Folder", tree.path());
+    const TTempFolder tree;
+    tree.File("a.8bf");
+    tree.File("sub\\b.8BF");
+    reg.SetText(kTestKey, "Folder", tree.Path());
     EXPECT_EQ(viewOf(GetGenericDirectories(kTestKey, "Folder", "Host", 3.5, false)),
-              (std::vector<EntryView>{{"Host", 3.5, tree.path() + "\\", 2}}));
+              (std::vector<EntryView>{{"Host", 3.5, tree.Path() + "\\", 2}}));
     EXPECT_EQ(viewOf(GetGenericDirectories(kTestKey, "Folder", "Host", 3.5, true)),
-              (std::vector<EntryView>{{"Host", 3.5, tree.path() + "\\", 2}}));
+              (std::vector<EntryView>{{"Host", 3.5, tree.Path() + "\\", 2}}));
 }
 
 TEST_F(SearchTest, GenericEntryForAFolderThatDoesNotExistCountsZero) {
@@ -148,10 +148,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, UltimateTest,
 // Wherever an allocation fails, the generic lookup shows one box and gives no
 // entry or its one entry; nothing escapes.
 TEST_F(SearchTest, GenericLookupContainsEveryFailure) {
-    const TempTree tree;
-    tree.file("plugin-with-a-long-file-name.8bf");
-    tree.file("sub-folder-with-a-long-name\\b.8bf");
-    reg.SetText(kTestKey, "Folder", tree.path());
+    const TTempFolder tree;
+    tree.File("plugin-with-a-long-file-name.8bf");
+    tree.File("sub-folder-with-a-long-name\\b.8bf");
+    reg.SetText(kTestKey, "Folder", tree.Path());
     const std::string key = kTestKey, value = "Folder", host = "Host";
     int failures = 0;
     bool walkFailureSeen = false;
@@ -160,7 +160,7 @@ TEST_F(SearchTest, GenericLookupContainsEveryFailure) {
         [&](const PSPlugDirs& found, bool fired, int n) {
             const std::vector<SeenBox> shown = takeBoxes();
             if (!fired) {
-                EXPECT_EQ(viewOf(found), (std::vector<EntryView>{{"Host", 1.0, tree.path() + "\\", 2}}));
+                EXPECT_EQ(viewOf(found), (std::vector<EntryView>{{"Host", 1.0, tree.Path() + "\\", 2}}));
                 EXPECT_TRUE(shown.empty());
                 return;
             }

@@ -47,22 +47,22 @@ TEST_F(PSPTest, SubKeyWithoutFilterKeyYieldsNothingAndTheWalkGoesOn) {
 }
 
 TEST_F(PSPTest, SingleModeReadsOnlyTheFirstDirectory) {
-    const TempTree tree;
-    tree.file("one\\a.8bf");
-    setJasc("Paint Shop Pro 7", "Directory1", tree.at("one"));
+    const TTempFolder tree;
+    tree.File("one\\a.8bf");
+    setJasc("Paint Shop Pro 7", "Directory1", tree / "one");
     // A longer second value is offered the whole buffer too.
     setJasc("Paint Shop Pro 7", "Directory2",
             "C:\\A\\much\\longer\\second\\plug-in\\folder\\than\\the\\first");
     setJasc("Paint Shop Pro 7", "Directory3", "");
     setJasc("Paint Shop Pro 7", "Directory4", "C:\\NotRead");
-    setJasc("Paint Shop Pro 8", "Directory1", tree.at("one"));
+    setJasc("Paint Shop Pro 8", "Directory1", tree / "one");
     EXPECT_EQ(viewOf(GetPSPDirectories(true)),
-              (std::vector<EntryView>{{"Paint Shop Pro", 7.0, tree.at("one") + "\\", 1},
-                                      {"Paint Shop Pro", 8.0, tree.at("one") + "\\", 1}}));
+              (std::vector<EntryView>{{"Paint Shop Pro", 7.0, tree / "one\\", 1},
+                                      {"Paint Shop Pro", 8.0, tree / "one\\", 1}}));
     EXPECT_EQ(foldersOf(GetPSPDirectories(false)),
-              (std::vector<std::string>{tree.at("one") + "\\",
+              (std::vector<std::string>{tree / "one\\",
                                         "C:\\A\\much\\longer\\second\\plug-in\\folder\\than\\the\\first\\",
-                                        tree.at("one") + "\\"}));
+                                        tree / "one\\"}));
 }
 
 // One buffer serves every read: a shorter value stored without a terminating

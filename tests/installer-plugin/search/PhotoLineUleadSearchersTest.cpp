@@ -123,12 +123,12 @@ TEST_F(SearchTest, UleadWithoutIniFileFindsNothing) {
 }
 
 TEST_F(SearchTest, UleadCountsThePluginsOfEachFolder) {
-    const TempTree tree;
-    tree.file("a.8bf");
-    tree.file("b.8bf");
-    const UleadIni ini("[PLUG IN]\r\nPLUGINDIR1=" + tree.path() + "\r\n");
+    const TTempFolder tree;
+    tree.File("a.8bf");
+    tree.File("b.8bf");
+    const UleadIni ini("[PLUG IN]\r\nPLUGINDIR1=" + tree.Path() + "\r\n");
     EXPECT_EQ(viewOf(GetUleadDirectories()),
-              (std::vector<EntryView>{{"Photoimpact", 0.0, tree.path() + "\\", 2}}));
+              (std::vector<EntryView>{{"Photoimpact", 0.0, tree.Path() + "\\", 2}}));
 }
 
 }  // namespace

@@ -29,21 +29,21 @@ TEST_F(PhotoshopTest, WithoutTheProductKeyNothingIsFound) {
 }
 
 TEST_F(PhotoshopTest, MultipleModeListsEveryPlaceInReverseLookupOrder) {
-    const TempTree tree;
-    tree.file("sub8\\a.8bf");
-    tree.file("sub8\\b.8bf");
-    tree.file("val7\\c.8bf");
-    setValue(kPhotoshop, "7.0", tree.at("val7"));
-    setSubKey(kPhotoshop, "7.0", tree.at("sub7"));
-    setValue(kPhotoshop, "8.0", tree.at("val8"));
-    setSubKey(kPhotoshop, "8.0", tree.at("sub8"));
+    const TTempFolder tree;
+    tree.File("sub8\\a.8bf");
+    tree.File("sub8\\b.8bf");
+    tree.File("val7\\c.8bf");
+    setValue(kPhotoshop, "7.0", tree / "val7");
+    setSubKey(kPhotoshop, "7.0", tree / "sub7");
+    setValue(kPhotoshop, "8.0", tree / "val8");
+    setSubKey(kPhotoshop, "8.0", tree / "sub8");
     EXPECT_EQ(viewOf(GetPhotoshopDirectories(false, false)),
-              (std::vector<EntryView>{{"Photoshop", 8.0, tree.at("sub8") + "\\", 2},
-                                      {"Photoshop", 8.0, tree.at("val8") + "\\", 0},
-                                      {"Photoshop", 7.0, tree.at("sub7") + "\\", 0},
-                                      {"Photoshop", 7.0, tree.at("val7") + "\\", 1}}));
+              (std::vector<EntryView>{{"Photoshop", 8.0, tree / "sub8\\", 2},
+                                      {"Photoshop", 8.0, tree / "val8\\", 0},
+                                      {"Photoshop", 7.0, tree / "sub7\\", 0},
+                                      {"Photoshop", 7.0, tree / "val7\\", 1}}));
     EXPECT_EQ(foldersOf(GetPhotoshopDirectories(true, false)),
-              (std::vector<std::string>{tree.at("sub8") + "\\", tree.at("sub7") + "\\"}));
+              (std::vector<std::string>{tree / "sub8\\", tree / "sub7\\"}));
 }
 
 TEST_F(PhotoshopTest, ValueOnlyCountsInMultipleModeSubKeyInBoth) {

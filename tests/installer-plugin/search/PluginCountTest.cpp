@@ -30,16 +30,16 @@ struct TreeCase {
 class PluginCountTest : public testing::TestWithParam<TreeCase> {};
 
 TEST_P(PluginCountTest, CountsMatchingFilesAtEveryDepth) {
-    const TempTree tree;
-    for (const std::string& f : GetParam().files) tree.file(f);
-    for (const std::string& d : GetParam().folders) tree.dir(d);
-    for (const std::string& folder : {tree.path(), tree.path() + "\\"}) {
+    const TTempFolder tree;
+    for (const std::string& f : GetParam().files) tree.File(f);
+    for (const std::string& d : GetParam().folders) tree.Sub(d);
+    for (const std::string& folder : {tree.Path(), tree.Path() + "\\"}) {
         const Counted counted = walk(folder);
         EXPECT_TRUE(counted.opened) << folder;
         EXPECT_EQ(counted.count, GetParam().count) << folder;
     }
     PSPlugDir dir;
-    dir.countPlugins(tree.path());
+    dir.countPlugins(tree.Path());
     EXPECT_EQ(dir.getPluginCount(), GetParam().count);
 }
 
@@ -58,20 +58,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TreeCase>& info) { return std::string(info.param.label); });
 
 TEST(PluginCountWalkTest, MissingFolderDoesNotOpenAndCountsZero) {
-    const TempTree tree;
-    EXPECT_FALSE(walk(tree.at("missing")).opened);
-    EXPECT_EQ(walk(tree.at("missing")).count, 0);
+    const TTempFolder tree;
+    EXPECT_FALSE(walk(tree / "missing").opened);
+    EXPECT_EQ(walk(tree / "missing").count, 0);
     PSPlugDir dir;
-    dir.countPlugins(tree.at("missing"));
+    dir.countPlugins(tree / "missing");
     EXPECT_EQ(dir.getPluginCount(), 0);
 }
 
 TEST(PluginCountWalkTest, OtherExtensionsCanBeCounted) {
-    const TempTree tree;
-    tree.file("a.txt");
-    tree.file("b.TXT");
-    tree.file("c.8bf");
-    EXPECT_EQ(walk(tree.path(), ".txt").count, 2);
+    const TTempFolder tree;
+    tree.File("a.txt");
+    tree.File("b.TXT");
+    tree.File("c.8bf");
+    EXPECT_EQ(walk(tree.Path(), ".txt").count, 2);
 }
 
 TEST(PluginCountWalkTest, EmptyFolderTextIsATextError) {
@@ -121,17 +121,17 @@ struct FailureCase {
 class PluginCountFailureTest : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(PluginCountFailureTest, FailureTwoFoldersDownCollectsThePrefixes) {
-    const TempTree tree;
-    tree.file("a.8bf");
-    tree.file("one\\b.8bf");
-    tree.file("one\\two\\fails-here-with-a-long-name.8bf");
-    const TempTree good;
-    for (const char* name : {"x.8bf", "y.8bf", "z.8bf"}) good.file(name);
+    const TTempFolder tree;
+    tree.File("a.8bf");
+    tree.File("one\\b.8bf");
+    tree.File("one\\two\\fails-here-with-a-long-name.8bf");
+    const TTempFolder good;
+    for (const char* name : {"x.8bf", "y.8bf", "z.8bf"}) good.File(name);
     FailingAt dir(GetParam().how);
-    dir.countPlugins(good.path());
+    dir.countPlugins(good.Path());
     ASSERT_EQ(dir.getPluginCount(), 3);
     try {
-        dir.countPlugins(tree.path());
+        dir.countPlugins(tree.Path());
         FAIL() << "no error";
     } catch (const TextError& e) {
         EXPECT_EQ(e.text(), GetParam().text);

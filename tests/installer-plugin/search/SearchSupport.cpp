@@ -3,49 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-// ---------------------------------------------------------------------------
-// TempTree
-
-namespace {
-
-void makeFolders(const std::string& path) {
-    for (std::size_t pos = path.find('\\', 3);; pos = path.find('\\', pos + 1)) {
-        CreateDirectoryA(path.substr(0, pos).c_str(), nullptr);
-        if (pos == std::string::npos) break;
-    }
-}
-
-}  // namespace
-
-TempTree::TempTree() {
-    static int serial = 0;
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    path_ =
-        std::string(temp) + "tws-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
-    makeFolders(path_);
-}
-
-TempTree::~TempTree() {
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(path_), ignored);
-}
-
-void TempTree::file(const std::string& relative) const {
-    const std::string full = at(relative);
-    makeFolders(full.substr(0, full.rfind('\\')));
-    const HANDLE file =
-        CreateFileA(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create test file " + full);
-    CloseHandle(file);
-}
-
-void TempTree::dir(const std::string& relative) const { makeFolders(at(relative)); }
 
 // ---------------------------------------------------------------------------
 // UleadIni

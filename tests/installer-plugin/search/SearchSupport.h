@@ -14,30 +14,10 @@
 #include "BoxWatcher.h"
 #include "PSPlugDir.h"
 #include "RegistrySandbox.h"
+#include "TempFolder.h"
 
 // ---------------------------------------------------------------------------
 // Files
-
-// A fresh folder under the temporary folder, removed with its content.
-class TempTree {
-public:
-    TempTree();
-    TempTree(const TempTree&) = delete;
-    TempTree& operator=(const TempTree&) = delete;
-    ~TempTree();
-
-    // The folder without a closing backslash.
-    [[nodiscard]] const std::string& path() const { return path_; }
-    // The folder path of a relative sub-path.
-    [[nodiscard]] std::string at(const std::string& relative) const { return path_ + "\\" + relative; }
-    // Creates an empty file, and the folders above it.
-    void file(const std::string& relative) const;
-    // Creates a folder, and the folders above it.
-    void dir(const std::string& relative) const;
-
-private:
-    std::string path_;
-};
 
 // "ulead32.ini" in the Windows folder, written with exactly the given bytes;
 // a file that was there before is put back afterwards.

@@ -2,6 +2,8 @@
 // left by an exception, and never from a moved-from wrapper.
 #include "win32/WinHandles.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,29 +44,6 @@ protected:
     HWND Window = nullptr;
 };
 
-// A temporary folder with a few files, removed at the end.
-class TempFolder {
-public:
-    explicit TempFolder(const std::vector<std::string>& files) {
-        char base[MAX_PATH];
-        GetTempPathA(MAX_PATH, base);
-        Path = std::string(base) + "win32_handles_" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(Path.c_str(), nullptr);
-        for (const std::string& name : files) {
-            HANDLE file = CreateFileA((Path + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-            CloseHandle(file);
-            Files.push_back(Path + "\\" + name);
-        }
-    }
-    ~TempFolder() {
-        for (const std::string& file : Files) DeleteFileA(file.c_str());
-        RemoveDirectoryA(Path.c_str());
-    }
-    std::string Path;
-    std::vector<std::string> Files;
-};
-
 bool GdiObjectGone(HGDIOBJ object) { return GetObjectType(object) == 0; }
 
 // ---- the wrappers closed by one call ---------------------------------------------------------------
@@ -97,8 +76,9 @@ OwnerCase Case(const char* name, std::function<Owner()> make,
 }
 
 TEST(Win32Owners, ReleaseOnceAndMoveLeavesTheSourceEmpty) {
-    TempFolder folder({"a.txt"});
-    const std::string pattern = folder.Path + "\\*";
+    TTempFolder folder;
+    folder.File("a.txt");
+    const std::string pattern = folder / "*";
     const OwnerCase cases[] = {
         Case<win32::FindHandle>(
             "find handle",
@@ -268,15 +248,16 @@ TEST(Win32State, ScopeExitRunsOnceUnlessDismissed) {
 // ---- searches and registry keys ------------------------------------------------------------------------
 
 TEST(Win32Search, ForEachFoundVisitsEveryEntryAndReportsAMissingFolder) {
-    TempFolder folder({"one.8bf", "two.8bf", "three.txt"});
+    TTempFolder folder;
+    for (const char* name : {"one.8bf", "two.8bf", "three.txt"}) folder.File(name);
     std::vector<std::string> names;
-    EXPECT_TRUE(
-        win32::forEachFound((folder.Path + "\\*.8bf").c_str(),
-                            [&names](const WIN32_FIND_DATAA& entry) { names.push_back(entry.cFileName); }));
+    EXPECT_TRUE(win32::forEachFound((folder / "*.8bf").c_str(), [&names](const WIN32_FIND_DATAA& entry) {
+        names.push_back(entry.cFileName);
+    }));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"one.8bf", "two.8bf"}));
     bool visited = false;
-    EXPECT_FALSE(win32::forEachFound((folder.Path + "\\missing\\*").c_str(),
+    EXPECT_FALSE(win32::forEachFound((folder / "missing\\*").c_str(),
                                      [&visited](const WIN32_FIND_DATAA&) { visited = true; }));
     EXPECT_FALSE(visited);
 }
