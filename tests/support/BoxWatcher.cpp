@@ -1,5 +1,6 @@
 #include "BoxWatcher.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -190,13 +191,21 @@ void EnterFileName(HWND Dialog, const std::string& Name)
     TBoxWatcher::Press(Dialog, IDOK);
 }
 
+testing::AssertionResult SameBoxes(const std::vector<TShownBox>& Boxes, size_t Count, const std::string& Caption,
+                                   const std::string& Text)
+{
+    const bool alike = std::all_of(Boxes.begin(), Boxes.end(),
+                                   [&](const TShownBox& box) { return box.Caption == Caption && box.Text() == Text; });
+    if (Boxes.size() == Count && alike)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "expected " << Count << " box(es) \"" << Caption << "\": \"" << Text
+                                       << "\", saw " << Boxes.size() << ":" << Quoted(Boxes);
+}
+
 testing::AssertionResult OneBox(const std::vector<TShownBox>& Boxes, const std::string& Caption,
                                 const std::string& Text)
 {
-    if (Boxes.size() == 1 && Boxes[0].Caption == Caption && Boxes[0].Text() == Text)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "expected one box \"" << Caption << "\": \"" << Text << "\", saw "
-                                       << Boxes.size() << ":" << Quoted(Boxes);
+    return SameBoxes(Boxes, 1, Caption, Text);
 }
 
 testing::AssertionResult OneBoxContaining(const std::vector<TShownBox>& Boxes, const std::string& Caption,

@@ -89,3 +89,6 @@ void EnterFileName(HWND Dialog, const std::string& Name);
 // Exactly one box was shown, with this caption, and Part is somewhere in its texts.
 [[nodiscard]] testing::AssertionResult OneBoxContaining(const std::vector<TShownBox>& Boxes, const std::string& Caption,
                                                         const std::string& Part);
+// Exactly Count boxes were shown, each with this caption and this text.
+[[nodiscard]] testing::AssertionResult SameBoxes(const std::vector<TShownBox>& Boxes, size_t Count,
+                                                 const std::string& Caption, const std::string& Text);

@@ -148,9 +148,8 @@ TEST_F(ChildWindowTest, UndecodableFileIsReportedAndOpensNoWindow)
     Form->LoadImageFile(path);
     EXPECT_EQ(Form->MDIChildCount(), 0);
     const auto seen = script.Seen();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_NE(seen[0].Text("\n").find(path), std::string::npos) << seen[0].Text("\n");
-    EXPECT_NE(seen[0].Text("\n").find("JPEG"), std::string::npos) << seen[0].Text("\n");
+    ASSERT_TRUE(OneBoxContaining(seen, "Open Image", path));
+    EXPECT_TRUE(OneBoxContaining(seen, "Open Image", "JPEG"));
 }
 
 TEST_F(ChildWindowTest, UndoMenusFollowTheActiveWindow)

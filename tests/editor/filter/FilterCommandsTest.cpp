@@ -210,8 +210,7 @@ TEST_P(FilterErrorTest, AnErrorReachesTheErrorBoxAndLeavesTheHistoryAlone)
 {
     const auto [child, seen] = RunAnswering(DistinctPixelsImage(4, 3), GetParam().Selector, GetParam().Result);
 
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].Text(), GetParam().Message);
+    ASSERT_TRUE(OneBox(seen, "Talvenor Velvane", GetParam().Message));
     EXPECT_EQ(child->History().Top(), 0);
     EXPECT_FALSE(Form->miLastFilter->Enabled());
     EXPECT_FALSE(Form->miLastFilterAdv->Enabled());
@@ -255,8 +254,7 @@ TEST_F(FilterCommandsTest, AnErrorPartWayPutsTheImageBackAsItWasBeforeTheRun)
     ClickFilter();
 
     ASSERT_TRUE(fail.PartlyWritten) << "the first bands were in the image when the plug-in failed";
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].Text(), "Error in user parameter list.");
+    ASSERT_TRUE(OneBox(boxes.Boxes(), "Talvenor Velvane", "Error in user parameter list."));
     EXPECT_TRUE(SamePixels(child->ImgView->Bitmap(), before));
     EXPECT_EQ(child->History().Top(), 0);
     EXPECT_FALSE(Form->miUndo->Enabled());
@@ -271,8 +269,7 @@ TEST_F(FilterCommandsTest, AnErrorAfterASuccessfulRunKeepsLastFilterAndTheProgre
         TBoxWatcher boxes;
         Script.Results[4] = -34;
         ClickFilter();
-        ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Boxes()[0].Text(), "Disk full.");
+        ASSERT_TRUE(OneBox(boxes.Boxes(), "Talvenor Velvane", "Disk full."));
     }
     EXPECT_TRUE(Form->miLastFilterAdv->Enabled());
     EXPECT_EQ(child->History().Top(), 1);

@@ -312,7 +312,7 @@ TEST_F(MainFormTest, AnUnreadableArgumentIsTriedOnceThoughItsErrorBoxReactivates
         boxes = watcher.Boxes();
     }
     Application->Arguments.clear();
-    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(OneBoxContaining(boxes, "Open Image", bad));
     EXPECT_EQ(Form->WindowState(), wsMaximized);
 }
 
@@ -451,8 +451,7 @@ TEST_F(MainFormTest, AnErrorOfAPickedDropDownItemLeavesItsButtonReleased)
         DrainMessages();
         boxes = watcher.Boxes();
     }
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text(), "The plug-in failed.");
+    ASSERT_TRUE(OneBox(boxes, "Talvenor Velvane", "The plug-in failed."));
     EXPECT_FALSE(button->Down());
 }
 

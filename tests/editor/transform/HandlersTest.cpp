@@ -238,11 +238,7 @@ TEST_F(TransformCommandTest, ResizeWithoutAnImageSaysSo)
     Form->ClickRotateImage(nullptr);
     DrainMessages();
     const auto boxes = watcher.Boxes();
-    ASSERT_EQ(boxes.size(), 2u);
-    for (const auto& box : boxes) {
-        EXPECT_EQ(box.Caption, "Sorry");
-        EXPECT_EQ(box.Text(), "You must have an image open first.");
-    }
+    ASSERT_TRUE(SameBoxes(boxes, 2, "Sorry", "You must have an image open first."));
     EXPECT_EQ(Status(), "No Image Loaded.");
 }
 

@@ -56,9 +56,7 @@ TEST_P(ErrorBoxTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn)
         EXPECT_TRUE(boxes.empty());
         return;
     }
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].Caption, "Layer Test");
-    EXPECT_EQ(boxes[0].Text(), c.Text);
+    ASSERT_TRUE(SameBoxes(boxes, 2, "Layer Test", c.Text));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,8 +185,7 @@ TEST_F(LayerTest, APaintThatRaisesIsReportedOnceAndFreesItsDrawingSurface)
         DrainMessages();
         boxes = watcher.Boxes();
     }
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text(), "Cannot draw.");
+    ASSERT_TRUE(OneBox(boxes, "Layer Test", "Cannot draw."));
     EXPECT_EQ(view->Paints, 1);
     ASSERT_NE(view->LastDc, nullptr);
     EXPECT_EQ(GetObjectType(view->LastDc), 0u);  // the memory DC is gone, not leaked
