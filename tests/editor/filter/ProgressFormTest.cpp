@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 #include "PSFilterHost.h"
 #include "ProgressUnit.h"
+#include "win32/WinHandles.h"
 
 namespace {
 
@@ -43,19 +44,15 @@ TEST_F(ProgressFormTest, IsACaptionlessPopupCentredOnTheScreen)
 TEST_F(ProgressFormTest, PaintsItsBorderAndGapsInTheFormColour)
 {
     const HWND wnd = ProgressForm->Handle();
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP bmp = CreateCompatibleBitmap(screen, 300, 60);
-    HGDIOBJ old = SelectObject(mem, bmp);
+    const win32::WindowDC screen(nullptr);
+    const win32::MemoryDC mem(screen.get());
+    const win32::Bitmap bmp(CreateCompatibleBitmap(screen.get(), 300, 60));
+    const win32::SelectedObject selected(mem.get(), bmp.get());
     RECT all{0, 0, 300, 60};
-    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    EXPECT_NE(SendMessageA(wnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), 0), 0);
-    EXPECT_EQ(GetPixel(mem, 1, 1), GetSysColor(COLOR_BTNFACE)) << "inside the border";
-    EXPECT_EQ(GetPixel(mem, 100, 4 + 15), GetSysColor(COLOR_BTNFACE)) << "between label and bar";
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
+    FillRect(mem.get(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_NE(SendMessageA(wnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem.get()), 0), 0);
+    EXPECT_EQ(GetPixel(mem.get(), 1, 1), GetSysColor(COLOR_BTNFACE)) << "inside the border";
+    EXPECT_EQ(GetPixel(mem.get(), 100, 4 + 15), GetSysColor(COLOR_BTNFACE)) << "between label and bar";
 }
 
 TEST_F(ProgressFormTest, SetProgressSetsTheBarAndTheWindowHoldsIt)

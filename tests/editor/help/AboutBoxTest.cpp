@@ -7,6 +7,7 @@
 #include "MainUnit.h"
 #include "VclTestSupport.h"
 #include "TVAboutBox.h"
+#include "win32/WinHandles.h"
 
 namespace {
 
@@ -38,16 +39,13 @@ void Observe(HWND Box, TSeen& Seen)
 // The size DrawText gives the text in Arial of 8 points on this screen.
 SIZE TextExtentArial8(const std::string& Text)
 {
-    HDC dc = GetDC(nullptr);
-    HFONT font = CreateFontA(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
-                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
-                             "Arial");
-    HGDIOBJ old = SelectObject(dc, font);
+    const win32::WindowDC dc(nullptr);
+    const win32::Font font(CreateFontA(-MulDiv(8, GetDeviceCaps(dc.get(), LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
+                                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                       DEFAULT_PITCH, "Arial"));
+    const win32::SelectedObject selected(dc.get(), font.get());
     RECT r{0, 0, 0, 0};
-    DrawTextA(dc, Text.c_str(), -1, &r, DT_CALCRECT | DT_NOPREFIX);
-    SelectObject(dc, old);
-    DeleteObject(font);
-    ReleaseDC(nullptr, dc);
+    DrawTextA(dc.get(), Text.c_str(), -1, &r, DT_CALCRECT | DT_NOPREFIX);
     return {r.right, r.bottom};
 }
 

@@ -3,6 +3,7 @@
 #include "TVResize.h"
 
 #include "ModalScript.h"
+#include "win32/WinHandles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,12 @@ using TShown = std::pair<std::string, std::string>;  // width and height edit te
 TShown Shown(const char* W, const char* H)
 {
     return {W, H};
+}
+
+// The font a control draws its text in.
+HFONT ControlFont(HWND Control)
+{
+    return reinterpret_cast<HFONT>(SendMessageA(Control, WM_GETFONT, 0, 0));
 }
 
 class ResizeDialogTest : public testing::Test {
@@ -227,14 +234,15 @@ TEST_F(ResizeDialogTest, FiveDigitsShowWholeAndTheLabelsKeepClearOfTheEdits)
              TTVResize& d = *Dialog;
              for (TEdit* edit : {d.ResizeWidthEdit, d.ResizeHeightEdit}) {
                  EXPECT_EQ(edit->Width(), 41);
-                 HDC dc = GetDC(edit->Handle());
-                 SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(edit->Handle(), WM_GETFONT, 0, 0)));
-                 char face[LF_FACESIZE] = {};
-                 GetTextFaceA(dc, sizeof face, face);
-                 EXPECT_STREQ(face, "Tahoma");
                  SIZE text{};
-                 GetTextExtentPoint32A(dc, "32000", 5, &text);
-                 ReleaseDC(edit->Handle(), dc);
+                 {
+                     const win32::WindowDC dc(edit->Handle());
+                     const win32::SelectedObject font(dc.get(), ControlFont(edit->Handle()));
+                     char face[LF_FACESIZE] = {};
+                     GetTextFaceA(dc.get(), sizeof face, face);
+                     EXPECT_STREQ(face, "Tahoma");
+                     GetTextExtentPoint32A(dc.get(), "32000", 5, &text);
+                 }
                  RECT room{};
                  SendMessageA(edit->Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
                  EXPECT_GE(room.right - room.left, text.cx);
@@ -245,12 +253,13 @@ TEST_F(ResizeDialogTest, FiveDigitsShowWholeAndTheLabelsKeepClearOfTheEdits)
                  TEdit* Edit;
              } pairs[] = {{d.Label1, d.ResizeWidthEdit}, {d.Label2, d.ResizeHeightEdit}};
              for (const auto& p : pairs) {
-                 HDC dc = GetDC(p.Label->Handle());
-                 SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(p.Label->Handle(), WM_GETFONT, 0, 0)));
                  SIZE text{};
                  const std::string caption = WindowText(p.Label);
-                 GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
-                 ReleaseDC(p.Label->Handle(), dc);
+                 {
+                     const win32::WindowDC dc(p.Label->Handle());
+                     const win32::SelectedObject font(dc.get(), ControlFont(p.Label->Handle()));
+                     GetTextExtentPoint32A(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &text);
+                 }
                  EXPECT_GE(p.Label->Width(), text.cx) << caption;
                  EXPECT_LE(p.Label->Left() + p.Label->Width(), p.Edit->Left() - 2) << caption;
              }

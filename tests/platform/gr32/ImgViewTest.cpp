@@ -1,5 +1,6 @@
 #include "gr32/GR32_Image.h"
 #include "gr32/GR32_Resamplers.h"
+#include "win32/WinHandles.h"
 #include "win32/WindowProc.h"
 
 #include <gtest/gtest.h>
@@ -242,11 +243,8 @@ TEST_F(ImgViewTest, ADrawingThatRaisesEndsItsPaint)
         InvalidateRect(View.Handle(), nullptr, FALSE);
         UpdateWindow(View.Handle());
     };
-    auto nextDc = [this] {
-        HDC dc = GetDC(View.Handle());
-        ReleaseDC(View.Handle(), dc);
-        return dc;
-    };
+    // Takes the window's next context and gives it straight back; only the value is compared.
+    auto nextDc = [this] { return win32::WindowDC(View.Handle()).get(); };
     paint();
     const HDC afterGoodPaint = nextDc();
 

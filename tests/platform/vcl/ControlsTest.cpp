@@ -6,6 +6,7 @@
 #include "vcl/CheckLst.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/StdCtrls.h"
+#include "win32/WinHandles.h"
 
 namespace {
 
@@ -88,17 +89,13 @@ TEST_F(LayerTest, FormsFillWhatNoControlCoversWithTheirColour)
         form.SetBounds(0, 0, 200, 100);
         form.SetColor(colour);
         form.Show();
-        HDC screen = GetDC(nullptr);
-        HDC dc = CreateCompatibleDC(screen);
-        HBITMAP bmp = CreateCompatibleBitmap(screen, 8, 8);
-        HGDIOBJ old = SelectObject(dc, bmp);
-        PatBlt(dc, 0, 0, 8, 8, BLACKNESS);
-        EXPECT_NE(SendMessageA(form.Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 0);
-        EXPECT_EQ(GetPixel(dc, 4, 4), ColorToRGB(colour));
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
-        ReleaseDC(nullptr, screen);
+        const win32::WindowDC screen(nullptr);
+        const win32::MemoryDC dc(screen.get());
+        const win32::Bitmap bmp(CreateCompatibleBitmap(screen.get(), 8, 8));
+        const win32::SelectedObject selected(dc.get(), bmp.get());
+        PatBlt(dc.get(), 0, 0, 8, 8, BLACKNESS);
+        EXPECT_NE(SendMessageA(form.Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.get()), 0), 0);
+        EXPECT_EQ(GetPixel(dc.get(), 4, 4), ColorToRGB(colour));
     }
 }
 
@@ -169,12 +166,11 @@ TEST_F(LayerTest, AGroupBoxLiesBehindItsControlsAndShowsTheFormColour)
         EXPECT_TRUE(frameBelow);
     }
 
-    HDC dc = GetDC(form.Handle());
+    const win32::WindowDC dc(form.Handle());
     // Inside the frame, below the buttons: the form's colour.
-    EXPECT_EQ(GetPixel(dc, 100, 92), ColorToRGB(formColour));
+    EXPECT_EQ(GetPixel(dc.get(), 100, 92), ColorToRGB(formColour));
     // Right end of the first button (no text there): the button's own background is drawn.
-    EXPECT_EQ(GetPixel(dc, 190, 50), GetSysColor(COLOR_BTNFACE));
-    ReleaseDC(form.Handle(), dc);
+    EXPECT_EQ(GetPixel(dc.get(), 190, 50), GetSysColor(COLOR_BTNFACE));
 }
 
 // Margins set on an edit survive the fonts it gets later (the control resets its own on each font).
