@@ -1,8 +1,12 @@
 #include "ImageFixtures.h"
 
+#include "win32/Dib.h"
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
+#include <stdexcept>
 
 TBitmap32 GradientImage(int Width, int Height, bool WithAlpha, unsigned Seed)
 {
@@ -48,4 +52,21 @@ bool SamePixels(const TBitmap32& A, const TBitmap32& B)
 {
     return A.Width() == B.Width() && A.Height() == B.Height() &&
            std::equal(A.Bits(), A.Bits() + size_t(A.Width()) * size_t(A.Height()), B.Bits());
+}
+
+TDibSurface::TDibSurface(int Width, int Height)
+    : FWidth(Width),
+      FDc(nullptr),
+      FBitmap(win32::createTopDownDib32(Width, Height, &FBits)),
+      FSelected(FDc.get(), FBitmap.get())
+{
+    if (!FDc || !FBitmap)
+        throw std::runtime_error("cannot make a drawing surface");
+    std::memset(FBits, 0, static_cast<size_t>(Width) * static_cast<size_t>(Height) * 4);
+}
+
+uint32_t TDibSurface::Pixel(int X, int Y) const
+{
+    GdiFlush();
+    return static_cast<const uint32_t*>(FBits)[static_cast<size_t>(Y) * static_cast<size_t>(FWidth) + X];
 }

@@ -1,7 +1,9 @@
-// Images made on the fly for tests, each kind named after what it shows, and a pixel comparison.
+// Images made on the fly for tests, each kind named after what it shows, a pixel comparison, and a
+// surface to draw on and read back.
 #pragma once
 
 #include "gr32/GR32.h"
+#include "win32/WinHandles.h"
 
 // Smooth gradients with a little noise and, optionally, an alpha ramp: easy for JPEG, still
 // exercising every channel.
@@ -16,3 +18,21 @@
 
 // Same size and the very same pixels.
 [[nodiscard]] bool SamePixels(const TBitmap32& A, const TBitmap32& B);
+
+// A Width x Height surface of 32-bit pixels, top row first, all zero at the start, selected into a
+// memory device context of its own: draw on Dc(), read what landed with Pixel.
+class TDibSurface {
+public:
+    TDibSurface(int Width, int Height);
+
+    [[nodiscard]] HDC Dc() const { return FDc.get(); }
+    // The pixel at (X, Y) as the bitmap holds it (0xAARRGGBB), after the drawing so far is flushed.
+    [[nodiscard]] uint32_t Pixel(int X, int Y) const;
+
+private:
+    int FWidth;
+    win32::MemoryDC FDc;
+    void* FBits = nullptr;
+    win32::Bitmap FBitmap;
+    win32::SelectedObject FSelected;  // deselected before the bitmap goes
+};

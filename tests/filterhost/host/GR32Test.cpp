@@ -1,6 +1,7 @@
 // The bitmap stand-in: layout, copies, notification, blending.
 #include <gtest/gtest.h>
 
+#include "ImageFixtures.h"
 #include "gr32/GR32.h"
 #include "sysutils/SysUtils.h"
 
@@ -114,21 +115,10 @@ TEST(GR32, DrawToDeviceContextOneToOneAndStretched)
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
             b.SetPixel(x, y, Color32(uint8_t(x * 10), uint8_t(y * 10), 0));
-    HDC dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO bi{};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 8, -8, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP target = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, target);
-    const auto* px = static_cast<const uint32_t*>(bits);
-    b.DrawTo(dc, 1, 1);
-    GdiFlush();
-    EXPECT_EQ(px[2 * 8 + 1] & 0xFFFFFF, Color32(0, 10, 0) & 0xFFFFFF);  // source (0, 1)
-    b.DrawTo(dc, Rect(0, 0, 4, 4), Rect(1, 1, 3, 3));                   // 2x of the middle
-    GdiFlush();
-    EXPECT_EQ(px[0] & 0xFFFFFF, Color32(10, 10, 0) & 0xFFFFFF);
-    EXPECT_EQ(px[2 * 8 + 0] & 0xFFFFFF, Color32(10, 20, 0) & 0xFFFFFF);
-    SelectObject(dc, old);
-    DeleteObject(target);
-    DeleteDC(dc);
+    const TDibSurface target(8, 8);
+    b.DrawTo(target.Dc(), 1, 1);
+    EXPECT_EQ(target.Pixel(1, 2) & 0xFFFFFF, Color32(0, 10, 0) & 0xFFFFFF);  // source (0, 1)
+    b.DrawTo(target.Dc(), Rect(0, 0, 4, 4), Rect(1, 1, 3, 3));               // 2x of the middle
+    EXPECT_EQ(target.Pixel(0, 0) & 0xFFFFFF, Color32(10, 10, 0) & 0xFFFFFF);
+    EXPECT_EQ(target.Pixel(0, 2) & 0xFFFFFF, Color32(10, 20, 0) & 0xFFFFFF);
 }

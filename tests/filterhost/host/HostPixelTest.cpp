@@ -1,5 +1,6 @@
 // Delivery of image areas, write-back, masks, display pixels and the paint pump.
 #include "HostFixture.h"
+#include "ImageFixtures.h"
 #include "vcl/Forms.h"
 
 using namespace psapi;
@@ -398,13 +399,7 @@ TEST_F(HostTest, ImageGrownPast32767DuringRunEndsWithRangeError)
 TEST_F(HostTest, DisplayPixelsDrawsMapArea)
 {
     LoadScripted();
-    HDC dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO bi{};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 8, -8, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP target = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, target);
-    std::memset(bits, 0, 8 * 8 * 4);
+    const TDibSurface target(8, 8);
     // A 4 x 4 map with separate planes, bounds starting at (10, 20).
     uint8_t planes[3][16];
     for (int i = 0; i < 16; ++i) {
@@ -424,21 +419,16 @@ TEST_F(HostTest, DisplayPixelsDrawsMapArea)
             map.planeBytes = 16;
             map.baseAddr = planes;
             const VRect src{11, 21, 13, 30};  // reaches beyond the map on the right
-            answer = rec.displayPixels(&map, &src, 2, 3, dc);
+            answer = rec.displayPixels(&map, &src, 2, 3, target.Dc());
         }
         return 0;
     };
     ASSERT_TRUE(Run());
-    GdiFlush();
-    const auto* px = static_cast<const uint32_t*>(bits);
     EXPECT_EQ(answer, noErr);
     // Map pixel (row 1, col 1) lands at (3, 2).
-    EXPECT_EQ(px[2 * 8 + 3] & 0xFFFFFFu, Color32(5, 105, 205) & 0xFFFFFFu);
-    EXPECT_EQ(px[3 * 8 + 5] & 0xFFFFFFu, Color32(11, 111, 211) & 0xFFFFFFu);
-    EXPECT_EQ(px[2 * 8 + 6] & 0xFFFFFFu, 0u);  // beyond the map: not drawn
-    SelectObject(dc, old);
-    DeleteObject(target);
-    DeleteDC(dc);
+    EXPECT_EQ(target.Pixel(3, 2) & 0xFFFFFFu, Color32(5, 105, 205) & 0xFFFFFFu);
+    EXPECT_EQ(target.Pixel(5, 3) & 0xFFFFFFu, Color32(11, 111, 211) & 0xFFFFFFu);
+    EXPECT_EQ(target.Pixel(6, 2) & 0xFFFFFFu, 0u);  // beyond the map: not drawn
 }
 
 TEST(PaintPump, QuitMessageIsPostedAgain)
