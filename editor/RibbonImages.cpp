@@ -299,7 +299,7 @@ void PaintRibbonImage(int Index, uint32_t* Pixels)
         Pixels[i] = ToBGRA(px[i], false);
 }
 
-UniqueBitmap OrbPicture(int Size)
+win32::Bitmap OrbPicture(int Size)
 {
     Painter p(Size);
     const float c = Size / 2.0f, r = Size / 2.0f - 0.5f;
@@ -320,7 +320,7 @@ UniqueBitmap OrbPicture(int Size)
             Vertical(Hex(0xFFFFFF), Hex(0xD7E6FA), 13 * s, 33 * s));
 
     void* bits = nullptr;
-    UniqueBitmap bmp(win32::createTopDownDib32(Size, Size, &bits));
+    win32::Bitmap bmp(win32::createTopDownDib32(Size, Size, &bits));
     if (!bmp)
         return bmp;
     auto* out = static_cast<uint32_t*>(bits);

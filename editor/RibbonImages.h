@@ -14,4 +14,4 @@ inline constexpr int RibbonImageCount = 12;
 void PaintRibbonImage(int Index, uint32_t* Pixels);
 
 // The round button's picture: a Size x Size 32-bit DIB section with premultiplied alpha.
-[[nodiscard]] UniqueBitmap OrbPicture(int Size);
+[[nodiscard]] win32::Bitmap OrbPicture(int Size);

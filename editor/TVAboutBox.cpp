@@ -11,8 +11,8 @@ constexpr int AboutBorderWidth = 12;
 // Character height in pixels of a font of Points points on this screen (negative: character height).
 int FontHeightForPoints(int Points)
 {
-    TScreenDC dc;
-    return -MulDiv(Points, GetDeviceCaps(dc.Handle(), LOGPIXELSY), 72);
+    const win32::WindowDC dc(nullptr);
+    return -MulDiv(Points, GetDeviceCaps(dc.get(), LOGPIXELSY), 72);
 }
 
 }  // namespace

@@ -100,14 +100,14 @@ void TAdvKeyTipBadge::Paint(HDC dc, const RECT& Dirty)
 {
     (void)Dirty;
     RECT r{0, 0, FWidth, FHeight};
-    UniquePen pen(CreatePen(PS_SOLID, 1, BadgeFrame));
-    UniqueBrush back(CreateSolidBrush(BadgeBack));
+    win32::Pen pen(CreatePen(PS_SOLID, 1, BadgeFrame));
+    win32::Brush back(CreateSolidBrush(BadgeBack));
     {
-        TSelectObject sp(dc, pen.get());
-        TSelectObject sb(dc, back.get());
+        win32::SelectedObject sp(dc, pen.get());
+        win32::SelectedObject sb(dc, back.get());
         RoundRect(dc, 0, 0, FWidth, FHeight, 4, 4);
     }
-    TSelectObject sf(dc, FBold.get());
+    win32::SelectedObject sf(dc, FBold.get());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, FButton->Enabled() ? BadgeText : BadgeTextDisabled);
     DrawTextA(dc, FCaption.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);

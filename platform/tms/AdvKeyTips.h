@@ -29,7 +29,7 @@ protected:
 private:
     TAdvGlowButton* FButton;
     HWND FOwnerWindow;
-    UniqueFont FBold;
+    win32::Font FBold;
 };
 
 class TAdvKeyTips {

@@ -31,9 +31,9 @@ void FillGradient(HDC dc, const RECT& r, COLORREF top, COLORREF bottom)
 
 void RoundFrame(HDC dc, const RECT& r, COLORREF color, int radius)
 {
-    UniquePen pen(CreatePen(PS_SOLID, 1, color));
-    TSelectObject sp(dc, pen.get());
-    TSelectObject sb(dc, GetStockObject(NULL_BRUSH));
+    win32::Pen pen(CreatePen(PS_SOLID, 1, color));
+    win32::SelectedObject sp(dc, pen.get());
+    win32::SelectedObject sb(dc, GetStockObject(NULL_BRUSH));
     RoundRect(dc, r.left, r.top, r.right, r.bottom, radius, radius);
 }
 
@@ -183,7 +183,7 @@ void TAdvToolBarPager::Paint(HDC dc, const RECT& Dirty)
 {
     (void)Dirty;
     RECT all{0, 0, FWidth, FHeight};
-    FillRect(dc, &all, UniqueBrush(CreateSolidBrush(TabRowColor)).get());
+    FillRect(dc, &all, win32::Brush(CreateSolidBrush(TabRowColor)).get());
     if (!FCollapsed) {
         RECT cap{0, 0, FWidth, CaptionHeight};
         FillGradient(dc, cap, CaptionTop, CaptionBottom);
@@ -196,8 +196,8 @@ void TAdvToolBarPager::Paint(HDC dc, const RECT& Dirty)
         FillGradient(dc, r, active ? RGB(250, 252, 255) : TabRowColor, active ? PageTop : TabRowColor);
         RoundFrame(dc, r, FrameColor, 5);
         if (active) {  // open towards the page
-            UniquePen pen(CreatePen(PS_SOLID, 1, PageTop));
-            TSelectObject sp(dc, pen.get());
+            win32::Pen pen(CreatePen(PS_SOLID, 1, PageTop));
+            win32::SelectedObject sp(dc, pen.get());
             MoveToEx(dc, r.left + 1, t.Bottom, nullptr);
             LineTo(dc, r.right - 1, t.Bottom);
         }
@@ -256,8 +256,8 @@ void TAdvPage::Paint(HDC dc, const RECT& Dirty)
     (void)Dirty;
     RECT r{0, 0, FWidth, FHeight};
     FillGradient(dc, r, PageTop, PageBottom);
-    UniquePen pen(CreatePen(PS_SOLID, 1, FrameColor));
-    TSelectObject sp(dc, pen.get());
+    win32::Pen pen(CreatePen(PS_SOLID, 1, FrameColor));
+    win32::SelectedObject sp(dc, pen.get());
     MoveToEx(dc, 0, 0, nullptr);
     LineTo(dc, FWidth, 0);
     MoveToEx(dc, 0, FHeight - 1, nullptr);
@@ -374,7 +374,7 @@ static void DrawFittedCaption(HDC dc, const std::string& text, RECT r, COLORREF 
     SIZE size{};
     GetTextExtentPoint32A(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
     const int room = r.right - r.left;
-    UniqueFont narrow;
+    win32::Font narrow;
     if (size.cx > room && size.cx > 0) {
         TEXTMETRICA tm{};
         GetTextMetricsA(dc, &tm);
@@ -479,9 +479,9 @@ void TAdvGlowMenuButton::Paint(HDC dc, const RECT& Dirty)
     // The drop-down mark under the caption.
     const int cx = FWidth / 2, y = FHeight - 5;
     POINT tri[3] = {{cx - 3, y - 1}, {cx + 4, y - 1}, {cx, y + 3}};
-    UniqueBrush b(CreateSolidBrush(Enabled() ? TextColor : RGB(141, 141, 141)));
-    TSelectObject sb(dc, b.get());
-    TSelectObject sp(dc, GetStockObject(NULL_PEN));
+    win32::Brush b(CreateSolidBrush(Enabled() ? TextColor : RGB(141, 141, 141)));
+    win32::SelectedObject sb(dc, b.get());
+    win32::SelectedObject sp(dc, GetStockObject(NULL_PEN));
     Polygon(dc, tri, 3);
 }
 
@@ -513,10 +513,10 @@ void TAdvShapeButton::Paint(HDC dc, const RECT& Dirty)
         return;
     }
     // A plain orb: concentric rings from a dark rim to a light centre.
-    TSelectObject sp(dc, GetStockObject(NULL_PEN));
+    win32::SelectedObject sp(dc, GetStockObject(NULL_PEN));
     for (int i = 0; i < 22; ++i) {
-        UniqueBrush b(CreateSolidBrush(RGB(30 + i * 6, 70 + i * 6, 140 + i * 5)));
-        TSelectObject sb(dc, b.get());
+        win32::Brush b(CreateSolidBrush(RGB(30 + i * 6, 70 + i * 6, 140 + i * 5)));
+        win32::SelectedObject sb(dc, b.get());
         Ellipse(dc, i, i, FWidth - i + 1, FHeight - i + 1);
     }
 }

@@ -170,7 +170,7 @@ class TAdvShapeButton : public TCustomControl {
 public:
     explicit TAdvShapeButton(TComponent* AOwner);
     // Optional picture (32-bit DIB, premultiplied alpha) drawn centred; without one a plain orb is drawn.
-    UniqueBitmap Picture;
+    win32::Bitmap Picture;
 protected:
     void Paint(HDC dc, const RECT& Dirty) override;
     void CreateWindowHandleDone() override;

@@ -51,8 +51,8 @@ void TBitmap::LoadFromHandle(HBITMAP Source)
     read.SetSize(width, height);
     if (!read.Empty()) {
         BITMAPINFO bi = win32::topDownDib32(width, height);
-        TScreenDC dc;
-        if (GetDIBits(dc.Handle(), Source, 0, static_cast<UINT>(height), read.FPixels.data(), &bi, DIB_RGB_COLORS) !=
+        const win32::WindowDC dc(nullptr);
+        if (GetDIBits(dc.get(), Source, 0, static_cast<UINT>(height), read.FPixels.data(), &bi, DIB_RGB_COLORS) !=
             height)
             throw EClipboardException("The clipboard bitmap cannot be read");
         bool anyAlpha = false;
@@ -131,7 +131,7 @@ bool TClipboard::HasFormat(UINT Format) const
 
 void TClipboard::Assign(const TBitmap& Source)
 {
-    UniqueBitmap bmp(Source.Empty() ? nullptr : Source.CreateHandle());
+    win32::Bitmap bmp(Source.Empty() ? nullptr : Source.CreateHandle());
     Open();
     struct TCloser {
         TClipboard* Self;

@@ -481,7 +481,7 @@ void TControl::FillBackground(HDC dc)
 {
     RECT client;
     GetClientRect(FHandle, &client);
-    UniqueBrush back(CreateSolidBrush(ColorToRGB(Color())));
+    win32::Brush back(CreateSolidBrush(ColorToRGB(Color())));
     FillRect(dc, &client, back.get());
 }
 
@@ -654,11 +654,11 @@ LRESULT TCustomControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
         if (client.right > 0 && client.bottom > 0) {
             const win32::MemoryDC memDc(dc);
             HDC mem = memDc.get();
-            UniqueBitmap bmp(CreateCompatibleBitmap(dc, client.right, client.bottom));
+            win32::Bitmap bmp(CreateCompatibleBitmap(dc, client.right, client.bottom));
             {
-                TSelectObject selBmp(mem, bmp.get());
+                win32::SelectedObject selBmp(mem, bmp.get());
                 FillBackground(mem);
-                TSelectObject selFont(mem, EffectiveFont());
+                win32::SelectedObject selFont(mem, EffectiveFont());
                 SetBkMode(mem, TRANSPARENT);
                 Paint(mem, ps.rcPaint);
                 BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
@@ -678,10 +678,10 @@ TImageList::TImageList(TComponent* AOwner, int AWidth, int AHeight)
 {
 }
 
-static UniqueBitmap MakeDib(int w, int h, const std::vector<uint32_t>& pixels)
+static win32::Bitmap MakeDib(int w, int h, const std::vector<uint32_t>& pixels)
 {
     void* bits = nullptr;
-    UniqueBitmap bmp(win32::createTopDownDib32(w, h, &bits));
+    win32::Bitmap bmp(win32::createTopDownDib32(w, h, &bits));
     if (!bmp)
         throw EOutOfMemory();
     std::copy(pixels.begin(), pixels.end(), static_cast<uint32_t*>(bits));
@@ -712,7 +712,7 @@ void TImageList::Draw(HDC dc, int X, int Y, int Index, bool Enabled) const
         return;
     HBITMAP bmp = (Enabled ? FImages : FDisabled)[static_cast<size_t>(Index)].get();
     const win32::MemoryDC mem(dc);
-    const TSelectObject sel(mem.get(), bmp);
+    const win32::SelectedObject sel(mem.get(), bmp);
     BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     AlphaBlend(dc, X, Y, FWidth, FHeight, mem.get(), 0, 0, FWidth, FHeight, bf);
 }

@@ -224,7 +224,7 @@ private:
     int FAligning = 0;
     std::string FHint;
     TColor FColor = clBtnFace;
-    UniqueBrush FBrush;
+    win32::Brush FBrush;
     TCursor FCursor = crDefault;
     TFont FFont;
 };
@@ -250,6 +250,6 @@ public:
     void Draw(HDC dc, int X, int Y, int Index, bool Enabled = true) const;
 private:
     int FWidth, FHeight;
-    std::vector<UniqueBitmap> FImages;    // premultiplied 32-bit DIB sections
-    std::vector<UniqueBitmap> FDisabled;  // the same, greyed and faded
+    std::vector<win32::Bitmap> FImages;    // premultiplied 32-bit DIB sections
+    std::vector<win32::Bitmap> FDisabled;  // the same, greyed and faded
 };

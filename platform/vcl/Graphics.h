@@ -1,58 +1,10 @@
-// Colours, fonts, cursors and owning wrappers for GDI and USER handles.
+// Colours, fonts and cursors. The owners of GDI and USER handles are the ones in win32/WinHandles.h.
 #pragma once
 
 #include "vcl/Classes.h"
+#include "win32/WinHandles.h"
 
-#include <memory>
-#include <type_traits>
-
-// ---- RAII for handles -------------------------------------------------------------------------
-struct GdiObjectDeleter {
-    void operator()(void* h) const noexcept
-    {
-        if (h)
-            DeleteObject(static_cast<HGDIOBJ>(h));
-    }
-};
-template <class H>
-using UniqueGdi = std::unique_ptr<std::remove_pointer_t<H>, GdiObjectDeleter>;
-using UniqueFont = UniqueGdi<HFONT>;
-using UniqueBitmap = UniqueGdi<HBITMAP>;
-using UniqueBrush = UniqueGdi<HBRUSH>;
-using UniquePen = UniqueGdi<HPEN>;
-
-struct MenuDeleter {
-    void operator()(HMENU h) const noexcept
-    {
-        if (h)
-            DestroyMenu(h);
-    }
-};
-using UniqueMenu = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
-
-// A screen device context for the lifetime of the object.
-class TScreenDC {
-public:
-    TScreenDC() : FDC(GetDC(nullptr)) {}
-    ~TScreenDC() { ReleaseDC(nullptr, FDC); }
-    TScreenDC(const TScreenDC&) = delete;
-    TScreenDC& operator=(const TScreenDC&) = delete;
-    [[nodiscard]] HDC Handle() const { return FDC; }
-private:
-    HDC FDC;
-};
-
-// Selects an object into a DC and puts the previous one back.
-class TSelectObject {
-public:
-    TSelectObject(HDC dc, HGDIOBJ obj) : FDC(dc), FOld(SelectObject(dc, obj)) {}
-    ~TSelectObject() { SelectObject(FDC, FOld); }
-    TSelectObject(const TSelectObject&) = delete;
-    TSelectObject& operator=(const TSelectObject&) = delete;
-private:
-    HDC FDC;
-    HGDIOBJ FOld;
-};
+#include <utility>
 
 // ---- colours ----------------------------------------------------------------------------------
 // 0x00BBGGRR, or a system colour: the high bit set and the COLOR_xxx index in the low byte.
@@ -111,7 +63,7 @@ private:
     std::string FName = "Tahoma";
     int FHeight = -11;
     unsigned FStyle = 0;
-    UniqueFont FHandle;
+    win32::Font FHandle;
 };
 
 // Cursors (TCursor) are numbers, with the shift state in win32/Input.h; the program's own ones are

@@ -78,7 +78,7 @@ private:
     TMenuItem* FParent = nullptr;
     TMenu* FMenu = nullptr;  // set on the root item of a menu
     std::vector<TMenuItem*> FItems;
-    UniqueMenu FHandle;
+    win32::Menu FHandle;
     bool FDirty = true;
 };
 
@@ -110,7 +110,7 @@ public:
     // A menu-bar HMENU of the top-level items (built on demand).
     [[nodiscard]] HMENU Handle();
 private:
-    UniqueMenu FBar;
+    win32::Menu FBar;
 };
 
 class TPopupMenu : public TMenu {

@@ -34,10 +34,10 @@ void TLabel::AdjustSize()
 {
     if (!FAutoSize || Align() == alTop || Align() == alBottom || Align() == alClient)
         return;
-    TScreenDC dc;
-    TSelectObject sel(dc.Handle(), EffectiveFont());
+    const win32::WindowDC dc(nullptr);
+    win32::SelectedObject sel(dc.get(), EffectiveFont());
     RECT r{0, 0, 0, 0};
-    DrawTextA(dc.Handle(), FCaption.empty() ? " " : FCaption.c_str(), -1, &r, DT_CALCRECT | DT_NOPREFIX);
+    DrawTextA(dc.get(), FCaption.empty() ? " " : FCaption.c_str(), -1, &r, DT_CALCRECT | DT_NOPREFIX);
     const int left = FAlignment == taRightJustify ? FLeft + FWidth - r.right : FLeft;
     SetBounds(left, FTop, r.right, r.bottom);
     if (TForm* f = ParentForm())

@@ -113,6 +113,8 @@ TEST(Win32Owners, ReleaseOnceAndMoveLeavesTheSourceEmpty) {
         Case<win32::Bitmap>(
             "bitmap", [] { return win32::Bitmap(CreateBitmap(4, 4, 1, 32, nullptr)); },
             [](HBITMAP bitmap) { return GdiObjectGone(bitmap); }),
+        Case<win32::Menu>(
+            "menu", [] { return win32::Menu(CreatePopupMenu()); }, [](HMENU menu) { return !IsMenu(menu); }),
     };
     ASSERT_EQ(GetModuleHandleA("msimg32.dll"), nullptr)
         << "the module case needs a library nothing else loads";
