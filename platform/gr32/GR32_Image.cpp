@@ -389,10 +389,10 @@ void TImgView32::PaintGrip()
 {
     if (!FShowHandleGrip)
         return;
-    HDC dc = GetWindowDC(FHandle);  // the whole window: the grip lies outside the client area
-    const win32::ScopeExit release([this, dc] { ReleaseDC(FHandle, dc); });
+    // The whole window: the grip lies outside the client area.
+    const win32::WindowDC dc(FHandle, win32::WindowDC::WholeWindow{});
     RECT grip = GripRect();
-    DrawFrameControl(dc, &grip, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
+    DrawFrameControl(dc.get(), &grip, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
 }
 
 // The grip sizes the nearest ancestor with a sizing frame (the window the view fills).

@@ -118,6 +118,9 @@ inline LONG createKey(RegKey& key, HKEY parent, const char* subKey, REGSAM acces
 class WindowDC {
 public:
     explicit WindowDC(HWND window) noexcept : window_(window), dc_(GetDC(window)) {}
+    // The DC of the whole window, its frame and scroll bars included (GetWindowDC).
+    struct WholeWindow {};
+    WindowDC(HWND window, WholeWindow) noexcept : window_(window), dc_(GetWindowDC(window)) {}
     WindowDC(WindowDC&& other) noexcept
         : window_(std::exchange(other.window_, nullptr)), dc_(std::exchange(other.dc_, nullptr)) {}
     WindowDC& operator=(WindowDC&&) = delete;

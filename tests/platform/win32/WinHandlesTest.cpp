@@ -142,18 +142,22 @@ TEST(Win32Owners, ResetReleasesTheOldHandleAndReleaseGivesItUp) {
 // ---- device contexts and drawing state ---------------------------------------------------------------
 
 TEST_F(Win32HandlesTest, WindowDcIsReleasedOnceAfterAMove) {
-    HDC dc = nullptr;
-    {
-        win32::WindowDC source(Window);
-        dc = source.get();
-        ASSERT_NE(dc, nullptr);
-        EXPECT_FALSE(DcReleased(dc));
-        std::optional<win32::WindowDC> target(std::move(source));
-        EXPECT_FALSE(source);
-        EXPECT_EQ(target->get(), dc);
-        EXPECT_FALSE(DcReleased(dc));
+    for (const bool wholeWindow : {false, true}) {
+        SCOPED_TRACE(wholeWindow ? "whole window" : "client area");
+        HDC dc = nullptr;
+        {
+            win32::WindowDC source = wholeWindow ? win32::WindowDC(Window, win32::WindowDC::WholeWindow{})
+                                                 : win32::WindowDC(Window);
+            dc = source.get();
+            ASSERT_NE(dc, nullptr);
+            EXPECT_FALSE(DcReleased(dc));
+            std::optional<win32::WindowDC> target(std::move(source));
+            EXPECT_FALSE(source);
+            EXPECT_EQ(target->get(), dc);
+            EXPECT_FALSE(DcReleased(dc));
+        }
+        EXPECT_TRUE(DcReleased(dc));
     }
-    EXPECT_TRUE(DcReleased(dc));
 }
 
 TEST_F(Win32HandlesTest, PaintScopeEndsThePaintWhenTheDrawingThrows) {
