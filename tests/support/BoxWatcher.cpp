@@ -30,12 +30,20 @@ BOOL CALLBACK AddStaticText(HWND Child, LPARAM Param)
     return TRUE;
 }
 
-BOOL CALLBACK AddDialog(HWND Wnd, LPARAM Param)
+struct TCandidates {
+    const std::string* Caption;  // empty: the dialogs
+    std::vector<HWND> Found;
+};
+
+BOOL CALLBACK AddCandidate(HWND Wnd, LPARAM Param)
 {
+    auto* candidates = reinterpret_cast<TCandidates*>(Param);
     DWORD pid = 0;
     GetWindowThreadProcessId(Wnd, &pid);
-    if (pid == GetCurrentProcessId() && IsWindowVisible(Wnd) && ClassOf(Wnd) == "#32770")
-        reinterpret_cast<std::vector<HWND>*>(Param)->push_back(Wnd);
+    if (pid != GetCurrentProcessId() || !IsWindowVisible(Wnd))
+        return TRUE;
+    if (candidates->Caption->empty() ? ClassOf(Wnd) == "#32770" : WindowText(Wnd) == *candidates->Caption)
+        candidates->Found.push_back(Wnd);
     return TRUE;
 }
 
@@ -139,9 +147,9 @@ HWND TBoxWatcher::FindControl(HWND Dialog, int Id)
 void TBoxWatcher::Run()
 {
     while (!FStop) {
-        std::vector<HWND> dialogs;
-        EnumWindows(AddDialog, reinterpret_cast<LPARAM>(&dialogs));
-        for (HWND dialog : dialogs)
+        TCandidates candidates{&FOptions.Caption, {}};
+        EnumWindows(AddCandidate, reinterpret_cast<LPARAM>(&candidates));
+        for (HWND dialog : candidates.Found)
             if (!FStop)
                 Handle(dialog);
         // Forget windows that are gone, so that a reused handle is a new box.
@@ -166,13 +174,27 @@ void TBoxWatcher::Handle(HWND Dialog)
     box.Owner = GetWindow(Dialog, GW_OWNER);
     box.Caption = WindowText(Dialog);
     EnumChildWindows(Dialog, AddStaticText, reinterpret_cast<LPARAM>(&box));
-    box.Answer = FResponder ? FResponder(box) : 0;
+    // Listed before the responder acts, so that a test which sees the box gone also sees it listed.
+    size_t index = 0;
     {
         std::lock_guard lock(FMutex);
+        index = FBoxes.size();
         FBoxes.push_back(box);
     }
-    if (box.Answer != 0)
-        Press(Dialog, box.Answer);
+    const int answer = FResponder ? FResponder(box) : 0;
+    {
+        std::lock_guard lock(FMutex);
+        FBoxes[index].Answer = answer;
+    }
+    if (answer != 0)
+        Press(Dialog, answer);
+    if (FOptions.CloseAfter.count() > 0) {
+        const auto deadline = std::chrono::steady_clock::now() + FOptions.CloseAfter;
+        while (IsWindowVisible(Dialog) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (IsWindowVisible(Dialog))
+            PostMessageA(Dialog, WM_CLOSE, 0, 0);
+    }
     if (FOptions.AwaitClose) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (IsWindow(Dialog) && std::chrono::steady_clock::now() < deadline)

@@ -41,6 +41,12 @@ public:
         // A dialog holding a control with this id is no box (a progress dialog of the code under
         // test) and is left alone; its caption is not even read, as its thread may be busy.
         int IgnoreWithControl = 0;
+        // Not empty: the watcher takes the visible top-level windows of this process with exactly this
+        // caption, of any class, instead of the dialogs.
+        std::string Caption;
+        // A box still shown this long after the responder ran is sent WM_CLOSE, so that a test cannot
+        // hang on it (0: never).
+        std::chrono::milliseconds CloseAfter{0};
     };
 
     // Presses Button on every box.
@@ -51,7 +57,8 @@ public:
     TBoxWatcher& operator=(const TBoxWatcher&) = delete;
     ~TBoxWatcher();
 
-    // The dialogs seen so far, in order.
+    // The dialogs seen so far, in order. A dialog is listed from the moment it is read, before the
+    // responder acts on it; its Answer is filled in before the button is pressed.
     [[nodiscard]] std::vector<TShownBox> Boxes();
 
     // Responders. Scripted: the given buttons in order, then OK, or No where the box has no OK.

@@ -86,18 +86,15 @@ TEST_F(HelpCommandsTest, EveryLinkItemOpensItsAddressOnce)
 TEST_F(HelpCommandsTest, BothAboutItemsShowTheProgramsAboutBoxAndFreeIt)
 {
     for (TMenuItem* item : {Form->miAbout, Form->AboutVelvane}) {
-        std::string labelText;
         HWND shown = nullptr;
         {
             TWindowActor actor("About Velvane", [&](HWND box) {
                 shown = box;
-                labelText = TWindowActor::TextOf(TWindowActor::FirstStatic(box));
                 TWindowActor::PostKey(box, VK_RETURN);
             });
             item->Click();
-            ASSERT_TRUE(actor.Found()) << item->Name;
+            ASSERT_TRUE(OneBox(actor.Boxes(), "About Velvane", ProgramAboutText())) << item->Name;
         }
-        EXPECT_EQ(labelText, ProgramAboutText()) << item->Name;
         EXPECT_FALSE(IsWindow(shown)) << item->Name << ": the box is freed when it closes";
     }
 }

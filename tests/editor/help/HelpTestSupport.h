@@ -1,17 +1,18 @@
 // Fixtures of the help-command tests: the maker's key under HKEY_CURRENT_USER made and removed by
-// each test, and a thread that acts on a top-level window of this process once it shows.
+// each test, and an actor on a top-level window of this process once it shows.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "BoxWatcher.h"
 #include "RegistrySandbox.h"
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 // The maker's key "SOFTWARE\Talvenor" under HKEY_CURRENT_USER for one test: the test starts only when
 // the key is absent, and the whole key goes at the end, with what the code under test wrote into it.
@@ -25,24 +26,24 @@ public:
     static std::string Path(const std::string& Relative) { return std::string(Root) + "\\" + Relative; }
 };
 
-// Waits on its own thread for a visible top-level window of this process with the given caption,
-// runs Action on it, and then makes sure the window does not stay up, so a test cannot hang.
+// Acts on a visible top-level window of this process with the given caption once it shows, through
+// the kit's watcher, and then makes sure the window does not stay up, so that a test cannot hang.
 class TWindowActor {
 public:
     using TAction = std::function<void(HWND)>;
-    TWindowActor(std::string Caption, TAction Action)
-        : FCaption(std::move(Caption)), FAction(std::move(Action)), FThread([this] { Run(); })
+    TWindowActor(const std::string& Caption, TAction Action)
+        : FWatcher(
+              [Action = std::move(Action)](const TShownBox& Box) {
+                  Action(Box.Wnd);
+                  return 0;
+              },
+              Options(Caption))
     {
     }
-    ~TWindowActor()
-    {
-        FStop = true;
-        FThread.join();
-    }
-    TWindowActor(const TWindowActor&) = delete;
-    TWindowActor& operator=(const TWindowActor&) = delete;
 
-    [[nodiscard]] bool Found() const { return FFound; }
+    [[nodiscard]] bool Found() { return !FWatcher.Boxes().empty(); }
+    // The windows acted on, with their captions and static texts as they were before the action.
+    [[nodiscard]] std::vector<TShownBox> Boxes() { return FWatcher.Boxes(); }
 
     static void Pause(int Milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds)); }
     static void PostKey(HWND Wnd, WORD Key)
@@ -66,43 +67,14 @@ public:
     }
 
 private:
-    struct Search {
-        const std::string* Caption;
-        HWND Found;
-    };
-    static BOOL CALLBACK Visit(HWND Wnd, LPARAM Param)
+    static TBoxWatcher::TOptions Options(const std::string& Caption)
     {
-        auto* s = static_cast<Search*>(reinterpret_cast<void*>(Param));
-        DWORD pid = 0;
-        GetWindowThreadProcessId(Wnd, &pid);
-        if (pid == GetCurrentProcessId() && IsWindowVisible(Wnd) && TextOf(Wnd) == *s->Caption) {
-            s->Found = Wnd;
-            return FALSE;
-        }
-        return TRUE;
-    }
-    void Run()
-    {
-        Search s{&FCaption, nullptr};
-        for (int i = 0; i < 500 && !FStop && !s.Found; ++i) {
-            EnumWindows(Visit, reinterpret_cast<LPARAM>(&s));
-            if (!s.Found)
-                Pause(10);
-        }
-        if (!s.Found)
-            return;
-        FFound = true;
-        Pause(50);
-        FAction(s.Found);
-        for (int i = 0; i < 100 && IsWindow(s.Found) && IsWindowVisible(s.Found); ++i)
-            Pause(20);
-        if (IsWindow(s.Found) && IsWindowVisible(s.Found))
-            PostMessageA(s.Found, WM_CLOSE, 0, 0);
+        TBoxWatcher::TOptions options;
+        options.Settle = std::chrono::milliseconds(50);
+        options.Caption = Caption;
+        options.CloseAfter = std::chrono::seconds(2);
+        return options;
     }
 
-    std::string FCaption;
-    TAction FAction;
-    std::atomic<bool> FStop{false};
-    std::atomic<bool> FFound{false};
-    std::thread FThread;
+    TBoxWatcher FWatcher;
 };

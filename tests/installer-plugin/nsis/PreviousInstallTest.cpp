@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PreviousInstall, EmptyValueIsAnnouncedAndGivesEmptyText) {
     auto watcher = answerBoxes();
     EXPECT_EQ(detect(kProductKey, "Blank", "Frost"), "");
-    EXPECT_EQ(watcher.Boxes().size(), 1u);
+    EXPECT_TRUE(OneBox(watcher.Boxes(), "Updating Frost", expectedMessage("Frost")));
 }
 
 TEST_F(PreviousInstall, EmptyProductName) {

@@ -65,8 +65,8 @@ TEST_F(Proposal, NoSkipsTheSearchAndGivesTheDefaultFolderUnchanged) {
     EXPECT_EQ(propose(watcher, "C:\\Program Files\\Talvenor", "\\Filters"),
               "C:\\Program Files\\Talvenor\\Filters");
     const auto boxes = watcher.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    expectQuestion(boxes[0]);
+    ASSERT_TRUE(OneBox(boxes, kQuestionCaption, kQuestion));
+    EXPECT_EQ(boxes[0].Owner, installer);
     EXPECT_EQ(log.events().dialogs, 0);
 }
 
@@ -102,8 +102,8 @@ TEST_F(Proposal, YesWithHostsProposesTheBestFolderAndLeavesTheHostListAlone) {
     auto watcher = answerBoxes({IDYES});
     EXPECT_EQ(propose(watcher, "D:\\Unused", "Talvenor"), many.Path() + "\\Talvenor");
     const auto boxes = watcher.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    expectQuestion(boxes[0]);
+    ASSERT_TRUE(OneBox(boxes, kQuestionCaption, kQuestion));
+    EXPECT_EQ(boxes[0].Owner, installer);
     // The proposal searched into a list of its own.
     EXPECT_EQ(dll.callForText("NSISGetDisplayName", {"1"}), "");
 }
