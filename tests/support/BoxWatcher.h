@@ -85,7 +85,11 @@ private:
 };
 
 // For dialogs that fill in their controls after they show (the file dialogs).
-inline const TBoxWatcher::TOptions SettledDialogs{std::chrono::milliseconds(100)};
+inline const TBoxWatcher::TOptions SettledDialogs = [] {
+    TBoxWatcher::TOptions options;
+    options.Settle = std::chrono::milliseconds(100);
+    return options;
+}();
 
 // Types Name into a file dialog's name box and presses its OK button.
 void EnterFileName(HWND Dialog, const std::string& Name);

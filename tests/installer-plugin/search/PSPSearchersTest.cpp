@@ -96,8 +96,9 @@ TEST_F(PSPTest, JascSectionFailureKeepsEntriesAndGoesOn) {
             const std::vector<SeenBox> shown = takeBoxes();
             if (!fired) return;
             ASSERT_EQ(shown.size(), 1u) << "failure " << n;
-            if (shown[0].caption == "C++ Exception: GetPSPDirectories")
+            if (shown[0].caption == "C++ Exception: GetPSPDirectories") {
                 EXPECT_TRUE(found.empty()) << "failure " << n;
+            }
             if (shown[0].caption == "C++ Exception: Jasc Section" &&
                 foldersOf(found) == std::vector<std::string>{"C:\\Eight-with-a-long-folder-name\\"})
                 sectionGoesOn = true;
