@@ -52,6 +52,9 @@ TAxisTable BuildAxis(int dstFrom, int dstTo, int dstOrigin, int dstSize, int src
     const double factor = static_cast<double>(dstSize) / srcSize;
     const double kernelScale = std::min(factor, 1.0);
     const double support = kernel.GetWidth() / kernelScale;
+    // Sized once rather than grown step by step (every repaint builds these tables anew).
+    table.Weight.reserve(static_cast<size_t>(n) *
+                         static_cast<size_t>(std::min(2 * std::ceil(support) + 2, hi - lo + 1.0)));
 
     std::vector<double> raw;
     std::vector<int32_t> fixed;

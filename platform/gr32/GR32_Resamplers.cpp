@@ -52,6 +52,12 @@ TAxisTaps BuildTaps(int dstFrom, int dstTo, int dstOrigin, int dstSize, int srcO
     const double support = width / kernelScale;
     taps.MinSource = span.Hi;
     taps.MaxSource = span.Lo;
+    // Sized once: a table grown step by step leaves the heap more blocks to find room for on
+    // every repaint.
+    const auto most = static_cast<size_t>(n) *
+                      static_cast<size_t>(std::min(2 * std::ceil(support) + 2, span.Hi - span.Lo + 1.0));
+    taps.Index.reserve(most);
+    taps.Weight.reserve(most);
 
     std::vector<double> raw;
     std::vector<int> rawIndex;
