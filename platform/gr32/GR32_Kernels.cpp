@@ -188,19 +188,21 @@ void Convolve(TMap& Dst, const TRect& clip, const TMap& Src, const TAxisTable& h
     // are contiguous and fewer than the capacity, so they never evict each other, nor does the
     // row after them, filtered together with the last of them.
     const int capacity = vy.MaxTaps + 1;
-    std::vector<int16_t> ring(static_cast<size_t>(capacity) * values);
+    // A block per row: blocks this size the heap keeps at hand, one of all the rows it maps anew
+    // on every repaint.
+    std::vector<std::vector<int16_t>> ring(static_cast<size_t>(capacity), std::vector<int16_t>(values));
     std::vector<int> ringRow(static_cast<size_t>(capacity), -1);
     std::vector<int32_t> acc(values);
     std::vector<const int16_t*> rows(static_cast<size_t>(capacity));
     auto rowFiltered = [&](int sy) -> const int16_t* {
         const size_t slot = static_cast<size_t>(sy % capacity);
-        int16_t* out = ring.data() + slot * values;
+        int16_t* out = ring[slot].data();
         if (ringRow[slot] != sy) {
             const size_t next = static_cast<size_t>((sy + 1) % capacity);
             if (useVector && sy < yHi && ringRow[next] != sy + 1) {
                 // Two rows share the loads of the weights.
-                GR32Rows::HorzRowPair(L::Row(Src, sy), L::Row(Src, sy + 1), vector.Horz, out,
-                                      ring.data() + next * values, WeightBits - MidBits);
+                GR32Rows::HorzRowPair(L::Row(Src, sy), L::Row(Src, sy + 1), vector.Horz, out, ring[next].data(),
+                                      WeightBits - MidBits);
                 ringRow[next] = sy + 1;
             } else if (useVector)
                 GR32Rows::HorzBytesToShorts(L::Row(Src, sy), vector.Horz, out, WeightBits - MidBits);

@@ -73,11 +73,16 @@ bool PackTaps(const std::vector<int>& Start, const std::vector<int>& Count, cons
     const size_t n = Start.size();
     Packed.Taps = taps;
     Packed.Start.resize(n);
-    Packed.Weight.assign(n * static_cast<size_t>(taps) * 4, 0);
+    Packed.Run = ActiveSimdLevel() == TSimdLevel::Avx2 ? FindStridedRun(Start, Count, Offset, Weight) : TStridedRun{};
+    const auto runFrom = static_cast<size_t>(Packed.Run.From);
+    const auto runTo = runFrom + static_cast<size_t>(Packed.Run.Count);
+    Packed.Weight.assign((n - (runTo - runFrom)) * static_cast<size_t>(taps) * 4, 0);
     for (size_t x = 0; x < n; ++x) {
         const int first = std::clamp(Start[x], Lo, Hi - taps + 1);
         Packed.Start[x] = first;
-        int16_t* out = Packed.Weight.data() + x * static_cast<size_t>(taps) * 4;
+        if (x >= runFrom && x < runTo)
+            continue;
+        int16_t* out = Packed.Weight.data() + (Packed.WeightsOf(x) - Packed.Weight.data());
         for (int t = 0; t < Count[x]; ++t) {
             const int k = Start[x] + t - first;  // position within the padded run
             const auto w = static_cast<int16_t>(Weight[static_cast<size_t>(Offset[x] + t)]);
@@ -86,7 +91,6 @@ bool PackTaps(const std::vector<int>& Start, const std::vector<int>& Count, cons
                 out[(k / 2) * 8 + r * 2 + (k % 2)] = w;
         }
     }
-    Packed.Run = ActiveSimdLevel() == TSimdLevel::Avx2 ? FindStridedRun(Start, Count, Offset, Weight) : TStridedRun{};
     return true;
 }
 
@@ -170,10 +174,10 @@ template <class In, class Out>
 void HorzSse2(const In* in, const TPackedTaps& taps, Out* out, int shift)
 {
     const size_t n = taps.Start.size();
-    const int16_t* w = taps.Weight.data();
-    for (size_t x = 0; x < n; ++x, w += taps.Taps * 4)
-        StoreFour(out + x * 4,
-                  RoundShift(HorzSumSse2(in + static_cast<size_t>(taps.Start[x]) * 4, w, taps.Taps), shift));
+    for (size_t x = 0; x < n; ++x)
+        StoreFour(
+            out + x * 4,
+            RoundShift(HorzSumSse2(in + static_cast<size_t>(taps.Start[x]) * 4, taps.WeightsOf(x), taps.Taps), shift));
 }
 
 // Eight values of a row as 16-bit values.
@@ -322,13 +326,12 @@ inline void HorzTwoAvx2(const In* a, const In* b, const int16_t* wa, const int16
 template <class In, class Out>
 void HorzAvx2(const In* in, const TPackedTaps& taps, Out* out, int shift, size_t from, size_t n)
 {
-    const auto step = static_cast<size_t>(taps.Taps) * 4;
     for (size_t x = from; x < n; x += 2) {
         const size_t y = std::min(x + 1, n - 1);
         __m128i sx;
         __m128i sy;
         HorzTwoAvx2(in + static_cast<size_t>(taps.Start[x]) * 4, in + static_cast<size_t>(taps.Start[y]) * 4,
-                    taps.Weight.data() + x * step, taps.Weight.data() + y * step, taps.Taps, shift, sx, sy);
+                    taps.WeightsOf(x), taps.WeightsOf(y), taps.Taps, shift, sx, sy);
         StoreFour(out + x * 4, sx);
         if (y > x)
             StoreFour(out + y * 4, sy);
@@ -340,10 +343,9 @@ void HorzAvx2(const In* in, const TPackedTaps& taps, Out* out, int shift, size_t
 void HorzRowPairAvx2(const uint8_t* in0, const uint8_t* in1, const TPackedTaps& taps, int16_t* out0, int16_t* out1,
                      int shift, size_t from, size_t n)
 {
-    const auto step = static_cast<size_t>(taps.Taps) * 4;
     for (size_t x = from; x < n; ++x) {
         const auto at = static_cast<size_t>(taps.Start[x]) * 4;
-        const int16_t* w = taps.Weight.data() + x * step;
+        const int16_t* w = taps.WeightsOf(x);
         __m128i s0;
         __m128i s1;
         HorzTwoAvx2(in0 + at, in1 + at, w, w, taps.Taps, shift, s0, s1);

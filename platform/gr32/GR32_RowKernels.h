@@ -34,8 +34,16 @@ enum class TSimdLevel { Plain, Sse2, Avx2 };
 struct TPackedTaps {
     int Taps = 0;
     std::vector<int> Start;
-    std::vector<int16_t> Weight;  // Start.size() * Taps * 4 values
-    TStridedRun Run;              // level Avx2: the outputs that the strided kernel computes
+    // Taps * 4 values per output, but for the outputs of the run, whose weights the run holds.
+    std::vector<int16_t> Weight;
+    TStridedRun Run;  // level Avx2: the outputs that the strided kernel computes
+
+    [[nodiscard]] const int16_t* WeightsOf(size_t X) const
+    {
+        const auto from = static_cast<size_t>(Run.From);
+        const size_t at = X < from ? X : X - static_cast<size_t>(Run.Count);
+        return Weight.data() + at * static_cast<size_t>(Taps) * 4;
+    }
 };
 
 // Packs per-output runs (start, count, weights at Weight[Offset[x]..]) over the source span
