@@ -192,6 +192,23 @@ bool MakeSmallWeights(const TAxisTaps& vy, int shift, TSmallWeights& small)
     return true;
 }
 
+// Whether the second half of output i's rows is the first half of output i + 1's: at whole
+// reductions by the linear kernel each row then serves two outputs.
+bool SharesHalfWithNext(const TAxisTaps& vy, size_t i)
+{
+    if (i + 1 >= vy.First.size())
+        return false;
+    const int count = vy.Count[i];
+    if (count % 2 != 0 || vy.Count[i + 1] != count)
+        return false;
+    const int* rows = vy.Index.data() + vy.First[i];
+    const int* next = vy.Index.data() + vy.First[i + 1];
+    for (int t = 0; t < count; ++t)
+        if (rows[t] != rows[0] + t || next[t] != rows[0] + count / 2 + t)
+            return false;
+    return true;
+}
+
 // The exponent of a power of two, or -1.
 int Log2Exact(int v)
 {
@@ -253,15 +270,30 @@ void StretchSeparable(TBitmap32& Dst, const TRect& DstRect, const TRect& DstClip
         TSmallWeights small;
         const bool smallWeights = MakeSmallWeights(vy, vShift, small);
         std::vector<int16_t> mid(static_cast<size_t>(cols) * 4);
+        std::vector<int16_t> carry;  // the sums of the first half of the next output's rows
+        bool carried = false;
         std::vector<const uint8_t*> rows;
         for (int y = clip.Top; y < clip.Bottom; ++y) {
             const int vi = y - clip.Top;
             rows.clear();
             for (int t = 0; t < vy.Count[vi]; ++t)
                 rows.push_back(reinterpret_cast<const uint8_t*>(Src.ScanLine(vy.Index[vy.First[vi] + t]) + colFrom));
-            if (smallWeights)
-                GR32Rows::VertSmallWeights(rows.data(), small.Weight.data() + vy.First[vi], vy.Count[vi], mid.size(),
-                                           mid.data(), small.Shift);
+            const int8_t* w = smallWeights ? small.Weight.data() + vy.First[vi] : nullptr;
+            // With fewer than four rows a half, the second set of sums costs more than reading the
+            // rows again.
+            const bool shares = smallWeights && vy.Count[vi] >= 8 && SharesHalfWithNext(vy, static_cast<size_t>(vi));
+            if (shares || carried) {
+                const int half = vy.Count[vi] / 2;
+                if (!carried) {
+                    carry.resize(mid.size());
+                    GR32Rows::VertSmallWeights(rows.data(), w, half, mid.size(), carry.data(), 0);
+                }
+                const int8_t* next = shares ? small.Weight.data() + vy.First[vi + 1] : nullptr;
+                GR32Rows::VertSmallWeightsCarried(rows.data() + half, w + half, next, half, mid.size(), carry.data(),
+                                                  mid.data(), small.Shift);
+                carried = shares;
+            } else if (smallWeights)
+                GR32Rows::VertSmallWeights(rows.data(), w, vy.Count[vi], mid.size(), mid.data(), small.Shift);
             else
                 GR32Rows::VertBytesToShorts(rows.data(), vWeight.data() + vy.First[vi], vy.Count[vi], mid.size(),
                                             mid.data(), vShift);

@@ -460,14 +460,15 @@ void AddRowsAvx2(const uint8_t* const* rows, int count, size_t n, uint16_t* sums
 // Column sums of Count rows of bytes with small weights (pmaddubsw: a pixel pair times a weight
 // pair into 16 bits), 32 columns a block, Blocks blocks per pass over the rows. Within each 128-bit
 // lane the byte unpacks split the columns 0-7 and 8-15; the lane permutes put them back in order.
-template <int Blocks>
-inline void VertSmallBlocksAvx2(const uint8_t* const* rows, const int16_t* pairs, int count, size_t i, int shift,
-                                int16_t* out)
+// Carried: the sums start from Carry, and Carry takes the same rows' sums with the weight pairs
+// Next (zeros when Next is null).
+template <int Blocks, bool Carried>
+inline void VertSmallBlocksAvx2(const uint8_t* const* rows, const int16_t* pairs, const int16_t* next, int count,
+                                size_t i, int shift, int16_t* carry, int16_t* out)
 {
-    __m256i lo[Blocks];
-    __m256i hi[Blocks];
+    __m256i lo[Blocks], hi[Blocks], nextLo[Blocks], nextHi[Blocks];
     for (int k = 0; k < Blocks; ++k)
-        lo[k] = hi[k] = _mm256_setzero_si256();
+        lo[k] = hi[k] = nextLo[k] = nextHi[k] = _mm256_setzero_si256();
     for (int t = 0; t < count; t += 2) {
         const uint8_t* ra = rows[t] + i;
         const uint8_t* rb = t + 1 < count ? rows[t + 1] + i : nullptr;
@@ -475,50 +476,78 @@ inline void VertSmallBlocksAvx2(const uint8_t* const* rows, const int16_t* pairs
         if (rb)
             _mm_prefetch(reinterpret_cast<const char*>(rb) + 1024, _MM_HINT_T0);
         const __m256i pair = _mm256_set1_epi16(pairs[t / 2]);
+        const __m256i nextPair = _mm256_set1_epi16(next ? next[t / 2] : 0);
         for (int k = 0; k < Blocks; ++k) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ra + 32 * k));
             const __m256i b = rb ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rb + 32 * k))
                                  : _mm256_setzero_si256();
-            lo[k] = _mm256_add_epi16(lo[k], _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), pair));
-            hi[k] = _mm256_add_epi16(hi[k], _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), pair));
+            const __m256i l = _mm256_unpacklo_epi8(a, b);
+            const __m256i h = _mm256_unpackhi_epi8(a, b);
+            lo[k] = _mm256_add_epi16(lo[k], _mm256_maddubs_epi16(l, pair));
+            hi[k] = _mm256_add_epi16(hi[k], _mm256_maddubs_epi16(h, pair));
+            if constexpr (Carried) {
+                nextLo[k] = _mm256_add_epi16(nextLo[k], _mm256_maddubs_epi16(l, nextPair));
+                nextHi[k] = _mm256_add_epi16(nextHi[k], _mm256_maddubs_epi16(h, nextPair));
+            }
         }
     }
     // The sums are below 2^15 and the rounded ones below 2^16: logical shifts on 16 bits are exact.
     const __m128i count128 = _mm_cvtsi32_si128(shift > 0 ? shift : -shift);
     const __m256i round = _mm256_set1_epi16(static_cast<int16_t>(shift > 0 ? 1 << (shift - 1) : 0));
     for (int k = 0; k < Blocks; ++k) {
-        __m256i l = lo[k];
-        __m256i h = hi[k];
-        if (shift > 0) {
-            l = _mm256_srl_epi16(_mm256_add_epi16(l, round), count128);
-            h = _mm256_srl_epi16(_mm256_add_epi16(h, round), count128);
-        } else {
-            l = _mm256_sll_epi16(l, count128);
-            h = _mm256_sll_epi16(h, count128);
+        __m256i sums[2] = {_mm256_permute2x128_si256(lo[k], hi[k], 0x20),
+                           _mm256_permute2x128_si256(lo[k], hi[k], 0x31)};
+        if constexpr (Carried) {
+            auto* c = reinterpret_cast<__m256i*>(carry + i + 32 * k);
+            sums[0] = _mm256_add_epi16(sums[0], _mm256_loadu_si256(c));
+            sums[1] = _mm256_add_epi16(sums[1], _mm256_loadu_si256(c + 1));
+            _mm256_storeu_si256(c, _mm256_permute2x128_si256(nextLo[k], nextHi[k], 0x20));
+            _mm256_storeu_si256(c + 1, _mm256_permute2x128_si256(nextLo[k], nextHi[k], 0x31));
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 32 * k), _mm256_permute2x128_si256(l, h, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 32 * k + 16), _mm256_permute2x128_si256(l, h, 0x31));
+        for (int half = 0; half < 2; ++half) {
+            const __m256i v = shift > 0 ? _mm256_srl_epi16(_mm256_add_epi16(sums[half], round), count128)
+                                        : _mm256_sll_epi16(sums[half], count128);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 32 * k + 16 * half), v);
+        }
     }
 }
 
-void VertSmallWeightsAvx2(const uint8_t* const* rows, const int8_t* w, int count, size_t n, int16_t* out, int shift)
+// Weights two by two in one 16-bit word each (the odd one out paired with 0), as pmaddubsw takes
+// them against two interleaved rows of bytes.
+void SmallWeightPairs(const int8_t* w, int count, int16_t* pairs)
 {
-    int16_t pairs[64];
     for (int t = 0; t < count; t += 2) {
         const auto lo = static_cast<uint8_t>(w[t]);
         const auto hi = static_cast<uint8_t>(t + 1 < count ? w[t + 1] : 0);
         pairs[t / 2] = static_cast<int16_t>(lo | (hi << 8));
     }
+}
+
+template <bool Carried>
+void VertSmallWeightsAvx2(const uint8_t* const* rows, const int8_t* w, const int8_t* next, int count, size_t n,
+                          int16_t* carry, int16_t* out, int shift)
+{
+    int16_t pairs[64];
+    int16_t nextPairs[64];
+    SmallWeightPairs(w, count, pairs);
+    if (next)
+        SmallWeightPairs(next, count, nextPairs);
+    const int16_t* np = next ? nextPairs : nullptr;
     size_t i = 0;
     for (; i + 64 <= n; i += 64)
-        VertSmallBlocksAvx2<2>(rows, pairs, count, i, shift, out);
+        VertSmallBlocksAvx2<2, Carried>(rows, pairs, np, count, i, shift, carry, out);
     for (; i + 32 <= n; i += 32)
-        VertSmallBlocksAvx2<1>(rows, pairs, count, i, shift, out);
+        VertSmallBlocksAvx2<1, Carried>(rows, pairs, np, count, i, shift, carry, out);
     _mm256_zeroupper();  // no penalty for the SSE code that runs next
     for (; i < n; ++i) {
-        int32_t sum = 0;
-        for (int t = 0; t < count; ++t)
+        int32_t sum = Carried ? carry[i] : 0;
+        int32_t nextSum = 0;
+        for (int t = 0; t < count; ++t) {
             sum += w[t] * rows[t][i];
+            nextSum += next ? next[t] * rows[t][i] : 0;
+        }
+        if (Carried)
+            carry[i] = static_cast<int16_t>(nextSum);
         out[i] = static_cast<int16_t>(shift > 0 ? (sum + (1 << (shift - 1))) >> shift : sum << -shift);
     }
 }
@@ -679,7 +708,15 @@ void HorzRowPair(const uint8_t* In0, const uint8_t* In1, const TPackedTaps& Taps
 void VertSmallWeights(const uint8_t* const* Rows, const int8_t* W, int Count, size_t N, int16_t* Out, int Shift)
 {
 #ifdef ORV_X86
-    VertSmallWeightsAvx2(Rows, W, Count, N, Out, Shift);
+    VertSmallWeightsAvx2<false>(Rows, W, nullptr, Count, N, nullptr, Out, Shift);
+#endif
+}
+
+void VertSmallWeightsCarried(const uint8_t* const* Rows, const int8_t* W, const int8_t* Next, int Count, size_t N,
+                             int16_t* Carry, int16_t* Out, int Shift)
+{
+#ifdef ORV_X86
+    VertSmallWeightsAvx2<true>(Rows, W, Next, Count, N, Carry, Out, Shift);
 #endif
 }
 

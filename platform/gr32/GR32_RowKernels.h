@@ -69,6 +69,12 @@ void VertShortsToBytes(const int16_t* const* Rows, const int16_t* W, int Count, 
 // 255 stays below 2^15: the sum S in 16 bits, then (S + half) >> Shift, or S << -Shift when Shift
 // is not positive (no more than 16 bits).
 void VertSmallWeights(const uint8_t* const* Rows, const int8_t* W, int Count, size_t N, int16_t* Out, int Shift);
+// The same for an output whose first rows an earlier call summed into Carry (their sum S, with
+// Shift 0): Out takes (Carry + the sum over Rows) rounded and shifted, and Carry the sums of the same
+// Rows with the weights Next (zeros when Next is null). At whole reductions the second half of one
+// output's rows is the first half of the next one's, and each row is then read once.
+void VertSmallWeightsCarried(const uint8_t* const* Rows, const int8_t* W, const int8_t* Next, int Count, size_t N,
+                             int16_t* Carry, int16_t* Out, int Shift);
 
 // Column sums of Count rows of N bytes into Sums (16 bits: at most 257 rows).
 void AddRows(const uint8_t* const* Rows, int Count, size_t N, uint16_t* Sums);
