@@ -99,52 +99,67 @@ inline void Store(uint8_t* out, __m256i v)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08)));
 }
 
+// Four outputs of the run from their groups of pixels, Group(j, t) the t-th group that output j
+// reads; the first Count of them stored at Out.
+template <class Out, class Groups>
+inline void FourOutputs(const Groups& Group, const __m256i* weight, int taps, int shift, int count, Out* out)
+{
+    __m256i acc[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+    for (int t = 0; t < taps; ++t) {
+        const __m256i w = _mm256_loadu_si256(weight + t);
+        for (int j = 0; j < 4; ++j)
+            acc[j] = _mm256_add_epi32(acc[j], _mm256_madd_epi16(Group(j, t), w));
+    }
+    const __m256i v = Four(acc[0], acc[1], acc[2], acc[3], shift);
+    if (count >= 4) {
+        Store(out, v);
+        return;
+    }
+    alignas(32) Out tail[16];
+    Store(tail, v);
+    std::memcpy(out, tail, static_cast<size_t>(count) * 4 * sizeof(Out));
+}
+
 template <class In, class Out>
 void HorzStridedAvx2(const In* in, const TStridedRun& run, Out* out, int shift)
 {
-    alignas(32) int16_t groups[MaxGroups * 16 + 64];
     const int per = run.Stride / 4;  // groups from one output to the next
     const int taps = run.Taps / 4;   // groups that one output reads
     const auto* weight = reinterpret_cast<const __m256i*>(run.Weight.data());
+    const In* first = in + static_cast<size_t>(run.Start) * 4;
+    const auto step = static_cast<size_t>(run.Stride) * 4;  // values from one output's pixels to the next's
+    if (taps <= 2 * per) {
+        // Each group serves at most two outputs: converted as it is read, with no buffer between.
+        for (int i = 0; i < run.Count; i += 4) {
+            const int count = std::min(4, run.Count - i);
+            const In* p[4];
+            for (int j = 0; j < 4; ++j)  // the outputs past the run's end read the first one's pixels
+                p[j] = first + step * static_cast<size_t>(i + (j < count ? j : 0));
+            FourOutputs([&](int j, int t) { return FourPixels(p[j] + static_cast<size_t>(t) * 16); }, weight, taps,
+                        shift, count, out + static_cast<size_t>(i) * 4);
+        }
+        _mm256_zeroupper();  // no penalty for the SSE code that runs next
+        return;
+    }
+    alignas(32) int16_t groups[MaxGroups * 16 + 64];
     for (int c0 = 0; c0 < run.Count; c0 += Chunk) {
         const int c = std::min(Chunk, run.Count - c0);
         const int used = per * (c - 1) + taps;
-        const In* first = in + (static_cast<size_t>(run.Start) + static_cast<size_t>(run.Stride) * c0) * 4;
+        const In* from = first + step * static_cast<size_t>(c0);
         for (int g = 0; g < used; ++g) {
             // Ahead of the hardware prefetcher, which does not keep up with a row read this fast.
-            _mm_prefetch(reinterpret_cast<const char*>(first + static_cast<size_t>(g) * 16) + PrefetchAhead,
+            _mm_prefetch(reinterpret_cast<const char*>(from + static_cast<size_t>(g) * 16) + PrefetchAhead,
                          _MM_HINT_T0);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(groups) + g, FourPixels(first + static_cast<size_t>(g) * 16));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(groups) + g, FourPixels(from + static_cast<size_t>(g) * 16));
         }
         // The outputs past the end of the last block of four read zeros.
         const int padded = per * ((c + 3) / 4 * 4 - 1) + taps;
         for (int g = used; g < padded; ++g)
             _mm256_store_si256(reinterpret_cast<__m256i*>(groups) + g, _mm256_setzero_si256());
-        Out* o = out + static_cast<size_t>(c0) * 4;
-        for (int i = 0; i < c; i += 4, o += 16) {
+        for (int i = 0; i < c; i += 4) {
             const auto* g0 = reinterpret_cast<const __m256i*>(groups) + static_cast<ptrdiff_t>(i) * per;
-            const __m256i* g1 = g0 + per;
-            const __m256i* g2 = g1 + per;
-            const __m256i* g3 = g2 + per;
-            __m256i a = _mm256_setzero_si256();
-            __m256i b = _mm256_setzero_si256();
-            __m256i cc = _mm256_setzero_si256();
-            __m256i d = _mm256_setzero_si256();
-            for (int t = 0; t < taps; ++t) {
-                const __m256i w = _mm256_loadu_si256(weight + t);
-                a = _mm256_add_epi32(a, _mm256_madd_epi16(_mm256_load_si256(g0 + t), w));
-                b = _mm256_add_epi32(b, _mm256_madd_epi16(_mm256_load_si256(g1 + t), w));
-                cc = _mm256_add_epi32(cc, _mm256_madd_epi16(_mm256_load_si256(g2 + t), w));
-                d = _mm256_add_epi32(d, _mm256_madd_epi16(_mm256_load_si256(g3 + t), w));
-            }
-            const __m256i v = Four(a, b, cc, d, shift);
-            if (i + 4 <= c) {
-                Store(o, v);
-                continue;
-            }
-            alignas(32) Out tail[16];
-            Store(tail, v);
-            std::memcpy(o, tail, static_cast<size_t>(c - i) * 4 * sizeof(Out));
+            FourOutputs([&](int j, int t) { return _mm256_load_si256(g0 + j * per + t); }, weight, taps, shift, c - i,
+                        out + static_cast<size_t>(c0 + i) * 4);
         }
     }
     _mm256_zeroupper();  // no penalty for the SSE code that runs next

@@ -1,7 +1,8 @@
 // Reductions by a whole factor: along a row, the outputs away from the edges all read the same
 // weights at a fixed stride. Their sums then come from a row converted once into the form the
-// multiply-adds take, each group of four pixels shared by every output that reads it, with the
-// weights held for the whole run instead of loaded per output.
+// multiply-adds take, each group of four pixels shared by every output that reads it (converted as
+// it is read where it serves no more than two), with the weights held for the whole run instead of
+// loaded per output.
 #pragma once
 
 #include <cstdint>
