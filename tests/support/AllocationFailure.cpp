@@ -6,11 +6,14 @@
 namespace {
 thread_local int countdown = 0;  // 0: nothing armed
 thread_local bool hasFired = false;
+thread_local bool sticky = false;  // once fired, every later allocation fails too
 
 void* allocate(std::size_t size)
 {
     if (countdown > 0 && --countdown == 0) {
         hasFired = true;
+        if (sticky)
+            countdown = 1;
         throw std::bad_alloc();
     }
     if (void* p = std::malloc(size ? size : 1))
@@ -24,10 +27,17 @@ void failNth(int n)
 {
     countdown = n;
     hasFired = false;
+    sticky = false;
+}
+void failFrom(int n)
+{
+    failNth(n);
+    sticky = true;
 }
 void disarm()
 {
     countdown = 0;
+    sticky = false;
 }
 bool fired()
 {

@@ -6,15 +6,19 @@ namespace alloc_failure {
 
 // The n-th operator new call (1 = the next one) on this thread throws.
 void failNth(int n);
+// The n-th operator new call and every later one on this thread throw: memory that stays short.
+void failFrom(int n);
 // No allocation fails any more.
 void disarm();
 // Whether the armed failure has happened since the last failNth.
 [[nodiscard]] bool fired();
 
+enum class Mode { Once, FromThenOn };
+
 // Arms for the scope of one call.
 class Scope {
 public:
-    explicit Scope(int n) { failNth(n); }
+    explicit Scope(int n, Mode m = Mode::Once) { m == Mode::Once ? failNth(n) : failFrom(n); }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
     ~Scope() { disarm(); }
