@@ -28,7 +28,7 @@ fi
 step "dependencies (cached in $ORV_CACHE)"
 scripts/build-deps.sh
 
-step "i686 build (the specified 32-bit deliverables)"
+step "i686 build (the 32-bit deliverables)"
 scripts/configure.sh i686 build/i686
 cmake --build build/i686 -j"$jobs"
 scripts/check-imports.sh build/i686
