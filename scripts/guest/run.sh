@@ -9,10 +9,11 @@ while read -r from to; do
     mount --bind "/job/$from" "$to"
 done </job/paths
 start_display
-# The forms are laid out for Tahoma, which wine ships but does not register (as scripts/with-wine does
-# on the host); both registry views, for the 32-bit programs.
+# The forms are laid out for Tahoma, and caption buttons draw their symbols with Marlett; wine ships
+# both but registers neither (as scripts/with-wine does on the host); both registry views, for the
+# 32-bit programs.
 for view in 64 32; do
-    for font in 'Tahoma (TrueType)=tahoma.ttf' 'Tahoma Bold (TrueType)=tahomabd.ttf'; do
+    for font in 'Tahoma (TrueType)=tahoma.ttf' 'Tahoma Bold (TrueType)=tahomabd.ttf' 'Marlett (TrueType)=marlett.ttf'; do
         "$WINE64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v "${font%%=*}" \
             /d "Z:\\usr\\share\\wine\\fonts\\${font#*=}" /f /reg:$view </dev/null >/dev/null 2>&1
     done
