@@ -79,11 +79,13 @@ void TMainForm::FormActivate(TObject* /*Sender*/)
         // this window, and that activation is a later one.
         FActivated = true;
         const TRect r = FirstActivationBounds(Screen->WorkAreaRect(), RestoredBounds().Width());
+        // Sized first, then maximised, as the caption button maximises: the bounds become the
+        // restored bounds by themselves. Setting restored bounds on the maximised window would
+        // let Wine pull its frame, which lies just off the screen, back onto it.
         if (WindowState() != wsNormal)
             SetWindowState(wsNormal);
         SetBounds(r.Left, r.Top, r.Width(), r.Height());
         SetWindowState(wsMaximized);
-        SetRestoredBounds(r);
         if (Application->ParamCount() >= 1)
             LoadImageFile(Application->ParamStr(1));
     }
