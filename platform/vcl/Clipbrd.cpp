@@ -31,13 +31,17 @@ HBITMAP TBitmap::CreateHandle() const
     // A bitmap handle cannot be empty.
     if (Empty())
         throw EClipboardException("Cannot make a bitmap of an empty image");
-    void* bits = nullptr;
-    HBITMAP bmp = win32::createTopDownDib32(FWidth, FHeight, &bits);
+    // A device-dependent bitmap, as other programs read it: under Wine the pixels of a DIB section
+    // never leave this process, and another program reading it gets nothing.
+    const win32::WindowDC screen(nullptr);
+    win32::Bitmap bmp(CreateCompatibleBitmap(screen.get(), FWidth, FHeight));
     if (!bmp)
         throw EOutOfMemory();
-    memcpy(bits, FPixels.data(), FPixels.size() * sizeof(uint32_t));
-    GdiFlush();
-    return bmp;
+    const BITMAPINFO bi = win32::topDownDib32(FWidth, FHeight);
+    if (SetDIBits(screen.get(), bmp.get(), 0, static_cast<UINT>(FHeight), FPixels.data(), &bi, DIB_RGB_COLORS) !=
+        FHeight)
+        throw EClipboardException("Cannot make a bitmap of the image");
+    return bmp.release();
 }
 
 void TBitmap::LoadFromHandle(HBITMAP Source)
@@ -80,8 +84,10 @@ TClipboard::~TClipboard()
 HWND TClipboard::Window()
 {
     if (!FWindow) {
-        FWindow = CreateWindowExA(0, "STATIC", "OrvClipboard", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, VclInstance(),
-                                  nullptr);
+        // A hidden top-level tool window, not a message-only one: other programs under Wine cannot
+        // read what a message-only owner puts on the clipboard.
+        FWindow = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "OrvClipboard", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  VclInstance(), nullptr);
         if (!FWindow)
             throw EClipboardException("Cannot open clipboard");
     }

@@ -27,7 +27,7 @@ public:
     {
         return FPixels.data() + static_cast<size_t>(Y) * static_cast<size_t>(FWidth);
     }
-    // A new 32-bit top-down DIB section holding the pixels; the caller owns it.
+    // A new bitmap compatible with the screen holding the pixels; the caller owns it.
     [[nodiscard]] HBITMAP CreateHandle() const;
     // Reads any bitmap handle (device-dependent or DIB section) into this picture.
     void LoadFromHandle(HBITMAP Source);

@@ -73,6 +73,8 @@ using Bitmap = GdiObject<HBITMAP>;
 using Region = GdiObject<HRGN>;
 // A menu or menu bar, destroyed with DestroyMenu together with the sub-menus still attached to it.
 using Menu = UniqueHandle<NullableTraits<HMENU, &DestroyMenu>>;
+// A kernel object (event, process, thread), closed with CloseHandle.
+using KernelHandle = UniqueHandle<NullableTraits<HANDLE, &CloseHandle>>;
 
 // A memory device context compatible with another one (nullptr: with the screen), deleted with DeleteDC.
 class MemoryDC : public UniqueHandle<NullableTraits<HDC, &DeleteDC>> {
