@@ -56,8 +56,8 @@ char Upper(char c)
 
 // ---- TAdvKeyTipBadge ---------------------------------------------------------------------------
 
-TAdvKeyTipBadge::TAdvKeyTipBadge(TAdvGlowButton* AButton, HWND AOwnerWindow)
-    : TCustomControl(nullptr), FButton(AButton), FOwnerWindow(AOwnerWindow)
+TAdvKeyTipBadge::TAdvKeyTipBadge(TAdvGlowButton* AButton)
+    : TCustomControl(nullptr), FButton(AButton), FHost(GetAncestor(AButton->Handle(), GA_ROOT))
 {
     SetCaption(AButton->KeyTip);
     SetColor(static_cast<TColor>(BadgeBack));
@@ -70,9 +70,9 @@ TAdvKeyTipBadge::TAdvKeyTipBadge(TAdvGlowButton* AButton, HWND AOwnerWindow)
 void TAdvKeyTipBadge::CreateParams(TCreateParams& Params)
 {
     TCustomControl::CreateParams(Params);
-    Params.Style = WS_POPUP;  // shown by ShowOverButton, which does not activate it
-    Params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
-    Params.WndParent = FOwnerWindow;
+    Params.Style = WS_CHILD | WS_CLIPSIBLINGS;  // shown by ShowOverButton
+    Params.ExStyle = 0;
+    Params.WndParent = FHost;
 }
 
 void TAdvKeyTipBadge::ShowOverButton()
@@ -87,6 +87,7 @@ void TAdvKeyTipBadge::ShowOverButton()
     const int h = text.cy + 4;
     RECT b;
     GetWindowRect(FButton->Handle(), &b);
+    MapWindowPoints(nullptr, FHost, reinterpret_cast<POINT*>(&b), 2);
     FVisible = true;
     FLeft = (b.left + b.right - w) / 2;
     FTop = b.bottom - 4;  // below the caption, over the edge, so both stay readable
@@ -115,8 +116,6 @@ void TAdvKeyTipBadge::Paint(HDC dc, const RECT& Dirty)
 
 LRESULT TAdvKeyTipBadge::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
 {
-    if (Msg == WM_MOUSEACTIVATE)
-        return MA_NOACTIVATE;
     if (Msg == WM_NCHITTEST)  // a click on a badge reaches the button below it
         return HTTRANSPARENT;
     return TCustomControl::WndProc(Msg, WParam, LParam);
@@ -161,10 +160,9 @@ bool TAdvKeyTips::Show()
     FRoot = GetAncestor(FPager->Handle(), GA_ROOT);
     FShowing = true;
     FSavedFocus = GetFocus();
-    // Focus first: taking it may bring the ribbon's window forward, and the badges must end above it.
     FPager->SetFocus();
     for (TAdvGlowButton* b : buttons) {
-        FBadges.push_back(std::make_unique<TAdvKeyTipBadge>(b, FRoot));
+        FBadges.push_back(std::make_unique<TAdvKeyTipBadge>(b));
         FBadges.back()->ShowOverButton();
     }
     SetPropA(FRoot, KeyTipsProp, this);
@@ -231,7 +229,7 @@ LRESULT CALLBACK TAdvKeyTips::ClickHook(int Code, WPARAM WParam, LPARAM LParam)
         case WM_NCLBUTTONDOWN:
         case WM_NCRBUTTONDOWN:
         case WM_NCMBUTTONDOWN:
-            // The ribbon's window, or a window it owns (a floating tool bar, a badge).
+            // The ribbon's window (badges included), or a window it owns (a floating tool bar).
             for (HWND w = msg->hwnd ? GetAncestor(msg->hwnd, GA_ROOT) : nullptr; w; w = GetWindow(w, GW_OWNER))
                 if (auto* tips = static_cast<TAdvKeyTips*>(GetPropA(w, KeyTipsProp))) {
                     tips->Hide(true);

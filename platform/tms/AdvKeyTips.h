@@ -15,10 +15,13 @@
 class TAdvToolBarPager;
 class TAdvGlowButton;
 
-// One badge: a small non-activating window owned by the ribbon's window, over its button.
+// One badge: a small child window of the top-level window that holds its button (the ribbon's
+// window, or a floating tool bar's), above every other child there and over its button. Drawn
+// inside that window rather than as a window of its own, it shows wherever the window stands:
+// under Wine a separate top-level window over a window that is not maximised stays black.
 class TAdvKeyTipBadge : public TCustomControl {
 public:
-    TAdvKeyTipBadge(TAdvGlowButton* AButton, HWND AOwnerWindow);
+    explicit TAdvKeyTipBadge(TAdvGlowButton* AButton);
     [[nodiscard]] TAdvGlowButton* Button() const { return FButton; }
     // Places the badge centred on the bottom edge of its button and shows it without activating.
     void ShowOverButton();
@@ -28,7 +31,7 @@ protected:
     LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
 private:
     TAdvGlowButton* FButton;
-    HWND FOwnerWindow;
+    HWND FHost;  // the top-level window of the button
     win32::Font FBold;
 };
 

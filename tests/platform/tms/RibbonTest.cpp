@@ -2,6 +2,7 @@
 // the ribbon by their caption and docked back, all driven by window messages.
 #include <gtest/gtest.h>
 
+#include "ImageFixtures.h"
 #include "VclTestSupport.h"
 #include "tms/AdvToolBar.h"
 #include "tms/AdvToolBarFloat.h"
@@ -182,7 +183,7 @@ TEST_F(RibbonTest, AltShowsABadgeOverEachButtonWithAKeyTipAndItsLetterRunsItOnce
         HWND wnd = badge->Handle();
         EXPECT_TRUE(IsWindowVisible(wnd));
         EXPECT_EQ(badge->Caption(), badge->Button()->KeyTip);
-        EXPECT_EQ(GetWindow(wnd, GW_OWNER), Form->Handle());
+        EXPECT_EQ(GetAncestor(wnd, GA_ROOT), Form->Handle());
         // Centred on its button's bottom edge.
         RECT b, k;
         GetWindowRect(badge->Button()->Handle(), &b);
@@ -205,6 +206,78 @@ TEST_F(RibbonTest, AltShowsABadgeOverEachButtonWithAKeyTipAndItsLetterRunsItOnce
     TypeLetter('v');
     EXPECT_EQ(Runs["Paste"], 1);
 }
+
+struct BadgeWindowCase {
+    const char* Label;
+    std::function<void(RibbonTest&)> Arrange;
+};
+
+class KeyTipBadgeDrawingTest : public RibbonTest, public ::testing::WithParamInterface<BadgeWindowCase> {};
+
+// What the window holding a badge's button shows at the badge's place: the badge must be drawn
+// there, whatever state the window is in (a badge standing apart from that window stays black
+// under Wine when it lies over another window).
+TEST_P(KeyTipBadgeDrawingTest, TheButtonsWindowShowsEachBadgeWithItsLetter)
+{
+    GetParam().Arrange(*this);
+    Work->SetFocus();
+    DrainMessages();
+    PressAndReleaseAlt();
+    ASSERT_EQ(Badges().size(), 2u);
+    for (TAdvKeyTipBadge* badge : Badges()) {
+        HWND host = GetAncestor(badge->Button()->Handle(), GA_ROOT);
+        RECT k;
+        GetWindowRect(badge->Handle(), &k);
+        MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&k), 2);
+        const int w = k.right - k.left;
+        const int h = k.bottom - k.top;
+        ASSERT_GE(w, 10);
+        ASSERT_GE(h, 10);
+        TDibSurface picture(w, h);
+        {
+            const win32::WindowDC dc(host);
+            ASSERT_TRUE(BitBlt(picture.Dc(), 0, 0, w, h, dc.get(), k.left, k.top, SRCCOPY));
+        }
+        // Inside its frame: one light background colour over most of it, and the dark strokes of
+        // the letter.
+        const uint32_t back = picture.Pixel(2, h / 2) & 0xFFFFFFu;
+        int backs = 0;
+        int darks = 0;
+        for (int y = 2; y < h - 2; ++y)
+            for (int x = 2; x < w - 2; ++x) {
+                const uint32_t p = picture.Pixel(x, y) & 0xFFFFFFu;
+                backs += p == back;
+                darks += ((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100;
+            }
+        const int inside = (w - 4) * (h - 4);
+        EXPECT_GT((back >> 16) & 0xFF, 200u) << badge->Caption();
+        EXPECT_GT(backs, inside / 2) << badge->Caption();
+        EXPECT_GE(darks, 6) << badge->Caption();
+        EXPECT_GT(backs + darks, inside * 3 / 4) << badge->Caption();
+    }
+}
+
+// One case to a block: the table reads as it stands.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    WindowStates, KeyTipBadgeDrawingTest,
+    ::testing::Values(
+        BadgeWindowCase{"Restored", [](RibbonTest&) {}},
+        BadgeWindowCase{"Maximised",
+                        [](RibbonTest& t) {
+                            t.Form->SetWindowState(wsMaximized);
+                            DrainMessages();
+                        }},
+        BadgeWindowCase{"RibbonCollapsedAndExpandedAgain",
+                        [](RibbonTest& t) {
+                            t.Pager->Collapse();
+                            DrainMessages();
+                            t.Pager->Expand();
+                            DrainMessages();
+                        }},
+        BadgeWindowCase{"ButtonOnAFloatingBar", [](RibbonTest& t) { t.FloatLoose(); }}),
+    [](const ::testing::TestParamInfo<BadgeWindowCase>& i) { return std::string(i.param.Label); });
+// clang-format on
 
 TEST_F(RibbonTest, ALetterWithoutABadgeKeepsTheBadgesAndADisabledButtonDoesNotRun)
 {
