@@ -40,8 +40,9 @@ public:
         const std::string releaseName = "OrvClipboardRelease-" + tag;
         FCopied.reset(CreateEventA(nullptr, TRUE, FALSE, copiedName.c_str()));
         FRelease.reset(CreateEventA(nullptr, TRUE, FALSE, releaseName.c_str()));
-        std::string command = "\"" + CopierPath() + "\" " + std::to_string(Width) + " " + std::to_string(Height) + " " +
-                              copiedName + " " + releaseName;
+        std::string command = '"' + CopierPath() + '"';
+        for (const std::string& arg : {std::to_string(Width), std::to_string(Height), copiedName, releaseName})
+            command += ' ' + arg;
         STARTUPINFOA si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
