@@ -4,7 +4,6 @@
 #include "vcl/VclInternal.h"
 #include "win32/Dib.h"
 
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
