@@ -34,6 +34,10 @@ void failFrom(int n)
     failNth(n);
     sticky = true;
 }
+void arm(int n, Mode m)
+{
+    m == Mode::Once ? failNth(n) : failFrom(n);
+}
 void disarm()
 {
     countdown = 0;

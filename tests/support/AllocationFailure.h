@@ -15,10 +15,13 @@ void disarm();
 
 enum class Mode { Once, FromThenOn };
 
+// failNth or failFrom, as Mode says.
+void arm(int n, Mode m);
+
 // Arms for the scope of one call.
 class Scope {
 public:
-    explicit Scope(int n, Mode m = Mode::Once) { m == Mode::Once ? failNth(n) : failFrom(n); }
+    explicit Scope(int n, Mode m = Mode::Once) { arm(n, m); }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
     ~Scope() { disarm(); }
