@@ -492,7 +492,7 @@ void TDraftResampler::Resample(TBitmap32& Dst, const TRect& DstRect, const TRect
         for (int sy = y0; sy < y1; ++sy) {
             const auto* row = reinterpret_cast<const uint8_t*>(Src.ScanLine(sy) + colFrom);
             uint32_t* s = sums.data();
-            const size_t n = sums.size();  // four channels per column, counted in 64 bits where pointers are
+            const size_t n = sums.size();   // four channels per column, counted in 64 bits where pointers are
             for (size_t i = 0; i < n; ++i)  // channel by channel in byte order, vectorised
                 s[i] += row[i];
         }
