@@ -143,12 +143,12 @@ void TChildForm::Redo()
     ImgView->Bitmap().Changed();
 }
 
-void TChildForm::UpdateUndoMenus()
+void TChildForm::UpdateUndoMenus() noexcept
 {
     if (!MainForm)
         return;
-    MainForm->miUndo->SetEnabled(FUndo->CanUndo());
-    MainForm->miRedo->SetEnabled(FUndo->CanRedo());
+    SetEnabledAfterChange(*MainForm->miUndo, FUndo->CanUndo());
+    SetEnabledAfterChange(*MainForm->miRedo, FUndo->CanRedo());
 }
 
 // ---- window handlers ---------------------------------------------------------------------------

@@ -40,7 +40,8 @@ public:
     void ClearUndo();
     void Undo();
     void Redo();
-    void UpdateUndoMenus();
+    // Cannot fail, so that it may follow a change already recorded.
+    void UpdateUndoMenus() noexcept;
     [[nodiscard]] const TUndoUnit& History() const { return *FUndo; }
 
     // ---- handlers ----

@@ -89,7 +89,15 @@ void TMainForm::FormActivate(TObject* /*Sender*/)
         if (Application->ParamCount() >= 1)
             LoadImageFile(Application->ParamStr(1));
     }
-    UpdateStatusBar();
+    // This window is activated again also as a command ends, after its change is recorded (the
+    // progress window of a filter run goes): a status bar whose text cannot be made for lack of
+    // memory keeps the one it shows until its next refresh, rather than a box saying that it failed.
+    try {
+        UpdateStatusBar();
+    } catch (...) {
+        if (!IsOutOfMemory(std::current_exception()))
+            throw;
+    }
     FActivated = true;
 }
 
@@ -136,4 +144,13 @@ LRESULT TMainForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
         return 0;
     }
     return TAdvToolBarForm::WndProc(Msg, WParam, LParam);
+}
+
+void SetEnabledAfterChange(TMenuItem& Item, bool Value) noexcept
+{
+    try {
+        Item.SetEnabled(Value);
+    } catch (...) {
+        // The item's state is set before its menu is rebuilt; only the rebuild failed.
+    }
 }

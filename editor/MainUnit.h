@@ -269,3 +269,8 @@ extern TMainForm* MainForm;
 
 // Whether Error is a failed allocation: the program ran out of memory or address space.
 [[nodiscard]] bool IsOutOfMemory(const std::exception_ptr& Error);
+
+// Item's Enabled := Value, for the steps after a change is recorded, which must not fail: the item
+// holds its new state at once, and a menu that cannot be rebuilt now for lack of memory stays marked
+// to be rebuilt when it is next shown.
+void SetEnabledAfterChange(TMenuItem& Item, bool Value) noexcept;

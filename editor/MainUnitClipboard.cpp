@@ -35,14 +35,20 @@ void TMainForm::PasteAsNewImage()
         return;
     }
     try {
-        TBitmap pasted;
-        Clipboard()->GetBitmap(pasted);
+        // The clipboard's bitmap is gone once converted: only the image and its undo base are
+        // held while the window is made.
+        TBitmap32 image;
+        {
+            TBitmap pasted;
+            Clipboard()->GetBitmap(pasted);
+            AssignBitmapToBitmap32(pasted, image);
+        }
         // The main window does not redraw while the new image window is built.
         const win32::WindowUpdateLock lock(Handle());
         auto* child = new TChildForm(this);
         try {
             TImgView32* view = child->ImgView;
-            AssignBitmapToBitmap32(pasted, view->Bitmap());
+            view->Bitmap().SwapPixels(image);
             view->Bitmap().SetResampler(std::make_unique<TLinearResampler>());
             view->SetScaleMode(smScale);
             child->SetCaption("Untitled Image");

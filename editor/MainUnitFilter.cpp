@@ -8,7 +8,11 @@
 #include "PSPIPL.h"
 #include "ProgressUnit.h"
 
+#include "win32/ScopeExit.h"
 #include "win32/WinHandles.h"
+
+#include <exception>
+#include <string>
 
 namespace {
 
@@ -35,6 +39,18 @@ public:
 private:
     TPSFilterHost& FHost;
 };
+
+// Caption back to Caption, which the item held before; when its menu cannot be rebuilt for lack of
+// memory now, it is rebuilt when next shown.
+void SetCaptionBack(TMenuItem& Item, const std::string& Caption) noexcept
+{
+    try {
+        Item.SetCaption(Caption);
+    } catch (...) {
+        // Assigning a caption never longer than the one set for the run takes no new storage: only the
+        // rebuild failed.
+    }
+}
 
 }  // namespace
 
@@ -71,6 +87,17 @@ void TMainForm::RunFilter(int Index, bool Last)
     if (view->Handle())
         UpdateWindow(view->Handle());  // repaint at once
 
+    // The Last Filter captions are set before the run, where a failure leaves nothing handed over, so
+    // that nothing after it allocates for them; a run that does not count puts the previous ones back.
+    const std::string mainCaption = miLastFilter->Caption();
+    const std::string ribbonCaption = miLastFilterAdv->Caption();
+    win32::ScopeExit captionsBack([&]() noexcept {
+        SetCaptionBack(*miLastFilter, mainCaption);
+        SetCaptionBack(*miLastFilterAdv, ribbonCaption);
+    });
+    miLastFilter->SetCaption(LastFilterCaption);
+    miLastFilterAdv->SetCaption(LastFilterCaption);
+
     // A run that fails part-way, for whatever reason, leaves the image as it was before the run,
     // so that the window always shows the history's current state.
     const TBitmap32& before = *PSFilterHost->SourceBitmap;
@@ -85,27 +112,36 @@ void TMainForm::RunFilter(int Index, bool Last)
         (void)PSFilterHost->Execute();
         restoreOnFailure.dismiss();
     }
+    captionsBack.dismiss();
 
-    // Only a run that ended without an error (finished or cancelled) gets here. It counts for Last
-    // Filter even when its result cannot be kept: the host keeps the parameters it was run with.
+    // Only a run that ended without an error (finished or cancelled) gets here, and the host keeps the
+    // parameters it was run with: it counts for Last Filter even when its result cannot be kept. Only
+    // the push can fail from here on, and a push that fails changes nothing, so Last Filter, the host
+    // and the progress window agree whatever happens.
+    const TUndoUnit& history = child->History();
+    const int pos = history.Pos();
+    const int top = history.Top();
     bool kept = true;
+    std::exception_ptr failure;
     try {
         child->PushUndoOrRestore(restore);
     } catch (...) {
-        if (!IsOutOfMemory(std::current_exception()))
-            throw;
-        kept = false;
+        const bool recorded = history.Pos() != pos || history.Top() != top;
+        if (!recorded && IsOutOfMemory(std::current_exception()))
+            kept = false;
+        else
+            failure = std::current_exception();
     }
-    miLastFilter->SetCaption(LastFilterCaption);
-    miLastFilterAdv->SetCaption(LastFilterCaption);
-    miLastFilter->SetEnabled(true);
-    miLastFilterAdv->SetEnabled(true);
+    SetEnabledAfterChange(*miLastFilter, true);
+    SetEnabledAfterChange(*miLastFilterAdv, true);
     FLastFilterIndex = Index;
     view->Invalidate();
     if (ProgressForm && ProgressForm->Visible()) {
         Sleep(ProgressLingerMs);
         ProgressForm->Hide();
     }
+    if (failure)
+        std::rethrow_exception(failure);
     if (!kept)
         SayNoMemory(*this, "There is not enough memory to apply this filter.");
 }

@@ -11,6 +11,10 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <exception>
+#include <string>
+
 namespace {
 
 bool IsExistingFile(const std::string& name)
@@ -27,6 +31,26 @@ std::string ExtractFileName(const std::string& name)
 
 constexpr const char* OpenCaption = "Open Image";
 constexpr const char* SaveCaption = "Save As";
+
+// The box for a file that opens no window; Error names the file and says why.
+void SayCannotOpen(HWND Owner, const EImageEnIOError& Error)
+{
+    MessageBoxA(Owner, Error.Message().c_str(), OpenCaption, MB_OK | MB_ICONERROR);
+}
+
+// Why a window could not be made for a decoded image, in the decoder's words for its own failures.
+std::string ReasonOf(const std::exception_ptr& Error)
+{
+    if (IsOutOfMemory(Error))
+        return "there is not enough memory for the image";
+    try {
+        std::rethrow_exception(Error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown exception";
+    }
+}
 
 }  // namespace
 
@@ -176,7 +200,7 @@ void TMainForm::LoadImageFile(const std::string& FileName)
             io.LoadFromFile(FileName);
         } catch (const EImageEnIOError& e) {
             // A file that cannot be decoded opens no window; the user learns which file and why.
-            MessageBoxA(Handle(), e.Message().c_str(), OpenCaption, MB_OK | MB_ICONERROR);
+            SayCannotOpen(Handle(), e);
             return;
         }
     }
@@ -185,10 +209,11 @@ void TMainForm::LoadImageFile(const std::string& FileName)
     auto* child = new TChildForm(this);
     win32::ScopeExit discard([child]() noexcept { delete child; });  // no half-made window stays behind
     TImgView32* view = child->ImgView;
-    view->Bitmap().Assign(exchange);
-    view->Bitmap().SetResampler(std::make_unique<TLinearResampler>());
+    TBitmap32& image = view->Bitmap();
+    image.SwapPixels(exchange);  // the decoded pixels themselves, not a copy of them
+    image.SetResampler(std::make_unique<TLinearResampler>());
     view->SetScaleMode(smScale);
-    const TNewWindowSize size = NewWindowSize(exchange.Width(), exchange.Height(), extras);
+    const TNewWindowSize size = NewWindowSize(image.Width(), image.Height(), extras);
     view->SetScale(size.Scale);
     child->SetBounds(0, 0, size.Width, size.Height);
     view->Scroll(-view->OffsetHorz(), -view->OffsetVert());  // a new window shows the top left corner
@@ -243,12 +268,22 @@ void TMainForm::WMDropFiles(TMessage& Message)
         ~TDropRelease() { DragFinish(Drop); }
     } release{drop};
     const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    // Room for the longest name first, so that reading a name cannot fail once files have opened.
+    UINT longest = 0;
+    for (UINT i = 0; i < count; ++i)
+        longest = std::max(longest, DragQueryFileA(drop, i, nullptr, 0));
+    std::string name;
+    name.reserve(longest);
     for (UINT i = 0; i < count; ++i) {
-        const UINT length = DragQueryFileA(drop, i, nullptr, 0);
-        std::string name(length + 1, '\0');
-        DragQueryFileA(drop, i, name.data(), length + 1);
-        name.resize(length);
-        LoadImageFile(name);  // every file gets its own window
+        name.resize(DragQueryFileA(drop, i, nullptr, 0));
+        DragQueryFileA(drop, i, name.data(), static_cast<UINT>(name.size()) + 1);
+        // Every file gets its own window. One that cannot be opened is named, and the rest are
+        // opened all the same.
+        try {
+            LoadImageFile(name);
+        } catch (...) {
+            SayCannotOpen(Handle(), EImageEnIOError(name, ReasonOf(std::current_exception()), false));
+        }
     }
     Message.Result = 0;
     UpdateStatusBar();

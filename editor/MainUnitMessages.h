@@ -6,10 +6,14 @@
 
 #include <string>
 
-// A "Sorry" box with Text and an OK button.
+// A "Sorry" box with Text and an OK button. A fixed text takes no memory to show when memory is short.
+inline void SaySorry(TMainForm& Form, const char* Text)
+{
+    MessageBoxA(Form.Handle(), Text, "Sorry", MB_OK);
+}
 inline void SaySorry(TMainForm& Form, const std::string& Text)
 {
-    MessageBoxA(Form.Handle(), Text.c_str(), "Sorry", MB_OK);
+    SaySorry(Form, Text.c_str());
 }
 
 // The command needs an active image window and there is none.
@@ -20,6 +24,10 @@ inline void SayNoImage(TMainForm& Form)
 
 // The command ran out of memory before it changed anything; Text says which command.
 inline void SayNoMemory(TMainForm& Form, const std::string& Text)
+{
+    SaySorry(Form, Text);
+}
+inline void SayNoMemory(TMainForm& Form, const char* Text)
 {
     SaySorry(Form, Text);
 }

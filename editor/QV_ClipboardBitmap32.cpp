@@ -145,7 +145,7 @@ void AssignBitmapToBitmap32(const TBitmap& Source, TBitmap32& Dest)
     TBitmap32 result(Source.Width(), Source.Height());
     for (int y = 0; y < Source.Height(); ++y)
         memcpy(result.ScanLine(y), Source.ScanLine(y), static_cast<size_t>(Source.Width()) * sizeof(TColor32));
-    Dest.Assign(result);
+    Dest.SwapPixels(result);  // the converted pixels themselves; Dest's old ones go with result
 }
 
 void CopyBitmap32ToClipboard(const TBitmap32& Source)

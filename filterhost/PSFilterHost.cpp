@@ -357,7 +357,7 @@ bool TPSFilterHost::Execute()
     SetupFilterRecord();
 
     bool result = true;
-    win32::ScopeExit keepParameters([this]() noexcept { KeepParametersAfterError(); });
+    win32::ScopeExit keepState([this]() noexcept { KeepStateAfterError(); });
     try {
         RunSelectors();
     } catch (const EAbort&) {
@@ -366,12 +366,12 @@ bool TPSFilterHost::Execute()
         Bitmap->Changed();
         result = false;
     }
-    keepParameters.dismiss();  // the run ended well
+    keepState.dismiss();  // the run ended well
     LastParameters = FilterRecord.parameters;
     return result;
 }
 
-void TPSFilterHost::KeepParametersAfterError() noexcept
+void TPSFilterHost::KeepStateAfterError() noexcept
 {
     // A failed run does not update LastParameters. A handle the plug-in put into the record during the
     // run is the host's all the same, and nothing would free it once the next run clears the record. When
@@ -383,6 +383,13 @@ void TPSFilterHost::KeepParametersAfterError() noexcept
         LastParameters = nullptr;
     }
     FilterRecord.parameters = LastParameters;
+    // A run that asked for new parameters started with an empty data cell, so what it holds now is the
+    // failed plug-in's: kept, it would be handed to whichever plug-in Last Filter runs next. A failed
+    // Last Filter run leaves the cell to the plug-in that filled it, which is the one run again.
+    if (!ExecuteLastFilter) {
+        FreePluginBlock(reinterpret_cast<void*>(PluginData));
+        PluginData = 0;
+    }
 }
 
 void TPSFilterHost::RunSelectors()

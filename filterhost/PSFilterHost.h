@@ -141,7 +141,7 @@ private:
     void InitSuites();
     void SetupFilterRecord();
     void RunSelectors();
-    void KeepParametersAfterError() noexcept;
+    void KeepStateAfterError() noexcept;
     void AbortTest() const;
     void FireProgress(int32_t Done, int32_t Total);
 

@@ -5,6 +5,7 @@
 
 #include "sysutils/CheckedSize.h"
 #include "sysutils/SysUtils.h"
+#include "win32/ScopeExit.h"
 
 #ifdef _WIN32
 #include "win32/Dib.h"
@@ -108,22 +109,39 @@ void TBitmap32::Clear(TColor32 c)
 int TBitmap32::SubscribeAreaChanged(TAreaChangedEvent handler)
 {
     const int id = FNextSubscriberId++;
-    FSubscribers.emplace_back(id, std::move(handler));
+    FSubscribers.push_back({id, std::move(handler)});
     return id;
 }
 
 void TBitmap32::UnsubscribeAreaChanged(int id)
 {
-    std::erase_if(FSubscribers, [id](const auto& entry) { return entry.first == id; });
+    const auto it = std::find_if(FSubscribers.begin(), FSubscribers.end(),
+                                 [id](const TSubscriber& entry) { return entry.Id == id; });
+    if (it == FSubscribers.end())
+        return;
+    if (FNotifying > 0)
+        it->Id = 0;  // its handler may be the one running
+    else
+        FSubscribers.erase(it);
 }
 
 void TBitmap32::Changed(const TRect& area)
 {
-    // A copy, so that a handler may unsubscribe while being notified.
-    const auto subscribers = FSubscribers;
-    for (const auto& entry : subscribers)
-        if (entry.second)
-            entry.second(area);
+    if (FSubscribers.empty())
+        return;
+    // Those subscribed by a handler are told from the next change on.
+    const auto last = std::prev(FSubscribers.end());
+    ++FNotifying;
+    const win32::ScopeExit done([this]() noexcept {
+        if (--FNotifying == 0)
+            FSubscribers.remove_if([](const TSubscriber& entry) { return entry.Id == 0; });
+    });
+    for (auto it = FSubscribers.begin();; ++it) {
+        if (it->Id != 0 && it->Handler)
+            it->Handler(area);
+        if (it == last)
+            break;
+    }
 }
 
 void TBitmap32::DrawTo(HDC dc, int x, int y) const

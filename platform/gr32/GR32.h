@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -77,7 +78,8 @@ public:
     void SwapPixels(TBitmap32& other) noexcept;
     void Clear(TColor32 c = 0);
 
-    // Area-changed notification: views subscribe and repaint the area they are told.
+    // Area-changed notification: views subscribe and repaint the area they are told. Changed
+    // allocates nothing, so that telling the views about a change already recorded cannot fail.
     int SubscribeAreaChanged(TAreaChangedEvent handler);
     void UnsubscribeAreaChanged(int id);
     void Changed() { Changed(BoundsRect()); }
@@ -102,8 +104,14 @@ private:
     int FWidth = 0;
     int FHeight = 0;
     std::vector<TColor32> FBits;
-    std::vector<std::pair<int, TAreaChangedEvent>> FSubscribers;
+    struct TSubscriber {
+        int Id;  // 0: unsubscribed while being notified, removed once the notification is over
+        TAreaChangedEvent Handler;
+    };
+    // A list, whose entries stay where they are while a handler subscribes or unsubscribes.
+    std::list<TSubscriber> FSubscribers;
     int FNextSubscriberId = 1;
+    int FNotifying = 0;
     TResamplerPtr FResampler{nullptr, nullptr};
 };
 

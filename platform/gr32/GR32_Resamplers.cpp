@@ -314,8 +314,8 @@ void StretchSeparable(TBitmap32& Dst, const TRect& DstRect, const TRect& DstClip
             // one flat loop lets the compiler use vector instructions.
             const auto* row = reinterpret_cast<const uint8_t*>(Src.ScanLine(vy.Index[vy.First[vi] + t]) + colFrom);
             int32_t* m = mid.data();
-            const int n = cols * 4;
-            for (int i = 0; i < n; ++i)
+            const size_t n = mid.size();  // four channels per column, counted in 64 bits where pointers are
+            for (size_t i = 0; i < n; ++i)
                 m[i] += w * static_cast<int32_t>(row[i]);
         }
         for (int32_t& v : mid)
@@ -492,8 +492,8 @@ void TDraftResampler::Resample(TBitmap32& Dst, const TRect& DstRect, const TRect
         for (int sy = y0; sy < y1; ++sy) {
             const auto* row = reinterpret_cast<const uint8_t*>(Src.ScanLine(sy) + colFrom);
             uint32_t* s = sums.data();
-            const int n = cols * 4;
-            for (int i = 0; i < n; ++i)  // channel by channel in byte order, vectorised
+            const size_t n = sums.size();   // four channels per column, counted in 64 bits where pointers are
+            for (size_t i = 0; i < n; ++i)  // channel by channel in byte order, vectorised
                 s[i] += row[i];
         }
         TColor32* out = Dst.ScanLine(y) + clip.Left;

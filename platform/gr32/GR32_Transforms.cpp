@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <type_traits>
-#include <vector>
 
 #include "sysutils/SysUtils.h"
 
@@ -97,20 +96,10 @@ void RotateHalf(const TMap& Src, TMap& Dst)
 template <class TMap>
 void MirrorRows(TMap& Map)
 {
+    // Each row is reversed in place by swapping its ends: no buffer, so a flip can also undo itself
+    // where nothing may be allocated.
     const size_t w = static_cast<size_t>(Map.Width());
     auto* bits = Map.Bits();
-    if constexpr (std::is_same_v<TMap, TBitmap32>) {
-        if (VectorKernels()) {
-            // Through a copy of the row: both the reads and the writes then run front to back.
-            std::vector<TColor32> row(w);
-            for (int y = 0; y < Map.Height(); ++y) {
-                TColor32* line = bits + static_cast<size_t>(y) * w;
-                std::copy(line, line + w, row.begin());
-                GR32Rows::Reverse(row.data(), w, line);
-            }
-            return;
-        }
-    }
     for (int y = 0; y < Map.Height(); ++y)
         ReverseInto(bits + static_cast<size_t>(y) * w, w, bits + static_cast<size_t>(y) * w);
 }

@@ -6,11 +6,12 @@
 namespace {
 thread_local int countdown = 0;  // 0: nothing armed
 thread_local bool hasFired = false;
-thread_local bool sticky = false;  // once fired, every later allocation fails too
+thread_local bool sticky = false;       // once fired, every later allocation fails too
+thread_local std::size_t minBytes = 0;  // smaller allocations neither count nor fail
 
 void* allocate(std::size_t size)
 {
-    if (countdown > 0 && --countdown == 0) {
+    if (countdown > 0 && size >= minBytes && --countdown == 0) {
         hasFired = true;
         if (sticky)
             countdown = 1;
@@ -23,21 +24,27 @@ void* allocate(std::size_t size)
 }  // namespace
 
 namespace alloc_failure {
-void failNth(int n)
+void failNth(int n, std::size_t MinBytes)
 {
     countdown = n;
     hasFired = false;
     sticky = false;
+    minBytes = MinBytes;
 }
 void failFrom(int n)
 {
     failNth(n);
     sticky = true;
 }
+void arm(int n, Mode m)
+{
+    m == Mode::Once ? failNth(n) : failFrom(n);
+}
 void disarm()
 {
     countdown = 0;
     sticky = false;
+    minBytes = 0;
 }
 bool fired()
 {

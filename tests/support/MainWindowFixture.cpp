@@ -2,6 +2,10 @@
 
 #include "ProgressUnit.h"
 
+#include <shlobj.h>
+
+#include <cstring>
+
 void MainWindowTest::SetUp()
 {
     Application->Arguments.clear();
@@ -44,4 +48,23 @@ TChildForm* EditorTest::OpenImage(const TBitmap32& Image, const std::string& Cap
     child->ImgView->Changed();
     DrainMessages();
     return child;
+}
+
+// DROPFILES followed by the names, ending with an empty one.
+HGLOBAL MakeDrop(const std::vector<std::string>& Names)
+{
+    size_t size = sizeof(DROPFILES) + 1;
+    for (const auto& n : Names)
+        size += n.size() + 1;
+    HGLOBAL h = GlobalAlloc(GHND, size);
+    auto* files = static_cast<DROPFILES*>(GlobalLock(h));
+    files->pFiles = sizeof(DROPFILES);
+    files->fWide = FALSE;
+    char* p = reinterpret_cast<char*>(files) + sizeof(DROPFILES);
+    for (const auto& n : Names) {
+        memcpy(p, n.c_str(), n.size() + 1);
+        p += n.size() + 1;
+    }
+    GlobalUnlock(h);
+    return h;
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "ChildUnit.h"
 #include "MainUnit.h"
@@ -27,3 +28,6 @@ protected:
     // A new image window holding a copy of Image, as the open command leaves it.
     TChildForm* OpenImage(const TBitmap32& Image, const std::string& Caption = "test.png");
 };
+
+// A drop handle as the shell makes it for Names (a WM_DROPFILES message hands it over).
+[[nodiscard]] HGLOBAL MakeDrop(const std::vector<std::string>& Names);

@@ -12,7 +12,6 @@
 #include "imageen/ImageEnIO.h"
 
 #include <gtest/gtest.h>
-#include <shlobj.h>
 
 #include <atomic>
 
@@ -296,25 +295,6 @@ TEST_F(ChildWindowTest, SaveWithoutAnImageSaysSo)
     const auto seen = script.Seen();
     ASSERT_TRUE(OneBoxContaining(seen, "Sorry", "You must have an image open first."));
     EXPECT_EQ(Status(), "No Image Loaded.");
-}
-
-// A drop handle as the shell makes it: DROPFILES followed by the names, ending with an empty one.
-HGLOBAL MakeDrop(const std::vector<std::string>& names)
-{
-    size_t size = sizeof(DROPFILES) + 1;
-    for (const auto& n : names)
-        size += n.size() + 1;
-    HGLOBAL h = GlobalAlloc(GHND, size);
-    auto* files = static_cast<DROPFILES*>(GlobalLock(h));
-    files->pFiles = sizeof(DROPFILES);
-    files->fWide = FALSE;
-    char* p = reinterpret_cast<char*>(files) + sizeof(DROPFILES);
-    for (const auto& n : names) {
-        memcpy(p, n.c_str(), n.size() + 1);
-        p += n.size() + 1;
-    }
-    GlobalUnlock(h);
-    return h;
 }
 
 TEST_F(ChildWindowTest, DroppedFilesOpenOneWindowEach)

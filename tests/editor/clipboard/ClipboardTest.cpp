@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "AllocationFailure.h"
 #include "ImageFixtures.h"
 #include "MainWindowFixture.h"
 #include "BoxWatcher.h"
@@ -144,6 +145,29 @@ TEST_F(ClipboardTest, ALargePastedImageOpensAtFullSizeInAWindowOfTheAvailableRoo
     EXPECT_EQ(pasted->Height(), fitted.Y);
     EXPECT_LT(pasted->Width(), width);
     EXPECT_LT(pasted->Height(), height);
+    EXPECT_TRUE(SamePixels(pasted->ImgView->Bitmap(), image));
+}
+
+// The window takes the converted pixels over: besides the bitmap read from the clipboard, only the
+// image and its undo base are blocks of the image's size.
+TEST_F(ClipboardTest, APastedImageIsNotCopiedIntoItsWindow)
+{
+    const TBitmap32 image = DistinctPixelsImage(2000, 1500);
+    CopyBitmap32ToClipboard(image);
+    bool fired = false;
+    {
+        TBoxWatcher watcher;  // a failure would say so
+        {
+            const alloc_failure::Scope fail(4, size_t{2000} * 1500 * sizeof(TColor32));
+            Form->EditPaste->Execute();
+            fired = alloc_failure::fired();
+        }
+        DrainMessages();
+        EXPECT_TRUE(watcher.Boxes().empty());
+    }
+    EXPECT_FALSE(fired) << "a fourth block of the image's size";
+    TChildForm* pasted = Form->ActiveChildForm();
+    ASSERT_NE(pasted, nullptr);
     EXPECT_TRUE(SamePixels(pasted->ImgView->Bitmap(), image));
 }
 

@@ -1,13 +1,16 @@
-// Every command that changes an image, with each of its allocations failing in turn: whatever
-// fails, the window shows the history's current state, the Undo and Redo items and the close
-// question agree with it, and the user sees exactly one message, which never says that something
-// did not happen when it did.
+// Every command that changes an image, with each of its allocations failing in turn, once or from
+// then on (memory that stays short): whatever fails, the program goes on, the window shows the
+// history's current state, the Undo and Redo items and the close question agree with it, and the
+// user sees exactly one message when the command did not happen and none that says it did not when
+// it did. After a filter run, Last Filter and the host's kept parameters agree, and the progress
+// window is gone once the run counted.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "AllocationFailure.h"
@@ -15,15 +18,19 @@
 #include "InvertFilterFixture.h"
 #include "BoxWatcher.h"
 #include "ModalScript.h"
+#include "PSFilterHost.h"
+#include "ProgressUnit.h"
 #include "QV_ClipboardBitmap32.h"
 #include "TVResize.h"
 
 #include "gr32/GR32_Kernels.h"
 #include "gr32/GR32_Transforms.h"
+#include "win32/WindowProc.h"
 
 namespace {
 
 constexpr const char* GenericNoMemory = "Out of memory.";
+constexpr const char* InvertName = "Talvenor Invert";
 
 // The three states of the window's history before each command: base A, then B and C, with one
 // Undo, so that the window shows B, Undo leads to A and Redo to C. All three differ in size.
@@ -68,10 +75,13 @@ TTVResize* ShownResizeDialog()
     return dynamic_cast<TTVResize*>(TControl::FromHandle(GetActiveWindow()));
 }
 
+using alloc_failure::Mode;
+
 struct TSweepCase {
     const char* Name;
-    // Runs the command the user's way; the n-th allocation from the command's start fails.
-    std::function<void(TMainForm&, int)> Run;
+    // Runs the command the user's way; the n-th allocation from the command's start fails (and with
+    // FromThenOn every later one).
+    std::function<void(TMainForm&, int, Mode)> Run;
     // The window's image after the command succeeded, from B.
     std::function<TBitmap32(const TBitmap32&)> Result;
     int PosAfter = 2;
@@ -79,6 +89,7 @@ struct TSweepCase {
     // The command's own message when it cannot be done for lack of memory.
     const char* NoMemoryText = nullptr;
     bool NewWindow = false;  // paste makes a window of its own
+    bool Filter = false;     // a run of the test filter, "Talvenor Invert"
 };
 
 void PrintTo(const TSweepCase& c, std::ostream* os)
@@ -87,12 +98,24 @@ void PrintTo(const TSweepCase& c, std::ostream* os)
 }
 
 // Arms the failure, then runs Command on the main form as its menu or action would.
-std::function<void(TMainForm&, int)> Armed(std::function<void(TMainForm&)> Command)
+std::function<void(TMainForm&, int, Mode)> Armed(std::function<void(TMainForm&)> Command)
 {
-    return [Command](TMainForm& Form, int N) {
-        alloc_failure::failNth(N);
+    return [Command](TMainForm& Form, int N, Mode M) {
+        alloc_failure::arm(N, M);
         Command(Form);
     };
+}
+
+// The value our test filter stores in the parameters it keeps; 0 for no block.
+int32_t KeptValue(psapi::Handle Parameters)
+{
+    const HGLOBAL block = static_cast<HGLOBAL>(static_cast<void*>(Parameters));
+    if (!block)
+        return 0;
+    const auto* value = static_cast<const int32_t*>(GlobalLock(block));
+    const int32_t kept = value ? *value : 0;
+    GlobalUnlock(block);
+    return kept;
 }
 
 std::vector<TSweepCase> Cases()
@@ -115,25 +138,26 @@ std::vector<TSweepCase> Cases()
          [](const TBitmap32& b) { return Mirrored(FlipHorz, b); }, 2, 2, flip},
         {"Resize",
          // The dialog is filled in first; the failure is armed as OK is pressed.
-         [](TMainForm& f, int N) {
+         [](TMainForm& f, int N, Mode M) {
              TModalScript script({[] { TypeInto(ShownResizeDialog()->ResizeWidthEdit, "3"); },
-                                  [N] {
+                                  [N, M] {
                                       ClickOn(ShownResizeDialog()->OKButton);
-                                      alloc_failure::failNth(N);
+                                      alloc_failure::arm(N, M);
                                   }});
              f.AdvGlowButton9->Click();
          },
          Resized, 2, 2, "There is not enough memory to resize this image to 3 x 2 pixels."},
-        {"Filter", Armed([](TMainForm& f) { f.AdvPopupMenuFilters->Items()->Find("Talvenor Invert")->Click(); }),
-         Inverted, 2, 2, "There is not enough memory to apply this filter."},
+        {"Filter", Armed([](TMainForm& f) { f.AdvPopupMenuFilters->Items()->Find(InvertName)->Click(); }), Inverted,
+         2, 2, "There is not enough memory to apply this filter.", false, true},
         {"LastFilter", Armed([](TMainForm& f) { f.LastFilter->Execute(); }), Inverted, 2, 2,
-         "There is not enough memory to apply this filter."},
+         "There is not enough memory to apply this filter.", false, true},
         {"Paste", Armed([](TMainForm& f) { f.EditPaste->Execute(); }), nullptr, 0, 0,
          "There is not enough memory to paste this image.", true},
     };
 }
 
-class OutOfMemorySweepTest : public InvertFilterTest, public ::testing::WithParamInterface<TSweepCase> {
+class OutOfMemorySweepTest : public InvertFilterTest,
+                             public ::testing::WithParamInterface<std::tuple<TSweepCase, Mode>> {
 protected:
     void SetUp() override
     {
@@ -142,7 +166,7 @@ protected:
             return;
         // One run first, so that Last Filter has a filter to repeat.
         TChildForm* first = OpenImage(DistinctPixelsImage(2, 2), "first.png");
-        Form->AdvPopupMenuFilters->Items()->Find("Talvenor Invert")->Click();
+        Form->AdvPopupMenuFilters->Items()->Find(InvertName)->Click();
         ASSERT_TRUE(Form->miLastFilterAdv->Enabled());
         delete first;
         // The clipboard holds an image to paste, and what a clean paste makes of it.
@@ -203,12 +227,35 @@ protected:
             << Where << ": a changed image asks before closing, an unchanged one does not";
     }
 
+    // After a filter run at one point: Last Filter names our filter and the host keeps parameters of
+    // its, new ones when the run counted, and the progress window is gone once the run counted.
+    void ExpectLastFilterAgrees(const TSweepCase& c, bool Counted, psapi::Handle KeptBefore, const std::string& Where)
+    {
+        for (TMenuItem* item : {Form->miLastFilter, Form->miLastFilterAdv}) {
+            EXPECT_TRUE(item->Enabled()) << Where;
+            EXPECT_EQ(item->Caption(), "Execute last filter") << Where;
+        }
+        EXPECT_EQ(Form->LastFilterIndex(), Form->AdvPopupMenuFilters->Items()->Find(InvertName)->Tag) << Where;
+        const psapi::Handle kept = Form->PSFilterHost->GetLastParameters();
+        if (c.Name == std::string("LastFilter")) {
+            EXPECT_EQ(kept, KeptBefore) << Where << ": a Last Filter run keeps the parameters it was given";
+        } else if (Counted) {
+            EXPECT_EQ(KeptValue(kept), 0x1E5) << Where << ": the run that counted left its parameters";
+        } else {
+            EXPECT_TRUE(kept == nullptr || kept == KeptBefore) << Where << ": a failed run leaves no parameters";
+        }
+        EXPECT_EQ(Form->PSFilterHost->GetPluginData(), 0) << Where;
+        if (Counted) {
+            EXPECT_FALSE(ProgressForm->Visible()) << Where << ": the progress window goes once the run counted";
+        }
+    }
+
     TBitmap32 Pasted;
 };
 
 TEST_P(OutOfMemorySweepTest, NoFailingAllocationLosesAChangeOrContradictsTheWindow)
 {
-    const TSweepCase& c = GetParam();
+    const auto& [c, mode] = GetParam();
     const TBitmap32 b = StateB();
     const TBitmap32 after = c.NewWindow ? Pasted : c.Result(b);
     int failedPoints = 0;
@@ -216,15 +263,17 @@ TEST_P(OutOfMemorySweepTest, NoFailingAllocationLosesAChangeOrContradictsTheWind
     for (int n = 1; n <= 3000 && !finished; ++n) {
         const std::string where = std::string(c.Name) + ", allocation " + std::to_string(n);
         TChildForm* child = OpenWithHistory();
+        const int finishes = Script.Calls[5];
+        const psapi::Handle keptBefore = Form->PSFilterHost->GetLastParameters();
         bool fired = false;
         std::vector<TShownBox> boxes;
         {
             TBoxWatcher watcher;
             try {
-                c.Run(*Form, n);
+                c.Run(*Form, n, mode);
             } catch (...) {
-                alloc_failure::disarm();
-                Application->HandleException(Form);
+                // As the window procedure that ran the command reports it: while memory is still short.
+                win32::reportException(Form->Handle(), Form);
             }
             alloc_failure::disarm();
             fired = alloc_failure::fired();
@@ -253,15 +302,27 @@ TEST_P(OutOfMemorySweepTest, NoFailingAllocationLosesAChangeOrContradictsTheWind
         if (!fired) {
             EXPECT_TRUE(done) << where << ": the command ran without a failure";
             EXPECT_TRUE(boxes.empty()) << where << ": " << (boxes.empty() ? "" : boxes[0].Text());
+        } else if (done) {
+            // After a filter run that was recorded, no box at all.
+            for (const TShownBox& box : boxes) {
+                EXPECT_TRUE(!c.Filter && (!c.NoMemoryText || box.Text() != c.NoMemoryText))
+                    << where << ": says undone but was done: " << box.Text();
+            }
         } else {
-            ASSERT_EQ(boxes.size(), 1u) << where << ": exactly one message";
-            const std::string text = boxes[0].Text();
-            if (done)
-                EXPECT_TRUE(!c.NoMemoryText || text != c.NoMemoryText) << where << ": says undone but was done";
+            // Memory that stays short may leave no room for the application's own error box; the
+            // commands' fixed texts show all the same.
+            if (mode == Mode::Once)
+                ASSERT_EQ(boxes.size(), 1u) << where << ": exactly one message";
             else
+                ASSERT_LE(boxes.size(), 1u) << where << ": at most one message";
+            for (const TShownBox& box : boxes) {
+                const std::string text = box.Text();
                 EXPECT_TRUE(text == GenericNoMemory || (c.NoMemoryText && text == c.NoMemoryText))
                     << where << ": " << text;
+            }
         }
+        if (c.Filter)
+            ExpectLastFilterAgrees(c, Script.Calls[5] != finishes, keptBefore, where);
 
         // Every window goes before the next point.
         while (TChildForm* open = Form->ActiveChildForm())
@@ -275,7 +336,11 @@ TEST_P(OutOfMemorySweepTest, NoFailingAllocationLosesAChangeOrContradictsTheWind
     RecordProperty("FailurePoints", failedPoints);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, OutOfMemorySweepTest, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Commands, OutOfMemorySweepTest,
+                         ::testing::Combine(::testing::ValuesIn(Cases()), ::testing::Values(Mode::Once, Mode::FromThenOn)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) +
+                                    (std::get<1>(info.param) == Mode::Once ? "_Once" : "_FromThenOn");
+                         });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "MainWindowFixture.h"
 #include "VclTestSupport.h"
 
+#include "AllocationFailure.h"
 #include "BoxWatcher.h"
 #include "ModalScript.h"
 #include "TestImages.h"
@@ -177,6 +178,43 @@ TEST_F(TransformCommandTest, RotationDrawsWithTheResamplerOfANewImage)
     EXPECT_STREQ(Image(child).Resampler()->ClassName(), "TNearestResampler");
     Form->ClickFlipLeftRight(nullptr);  // a mirror keeps the drawing properties
     EXPECT_STREQ(Image(child).Resampler()->ClassName(), "TNearestResampler");
+}
+
+// When the flip's undo state cannot be stored and memory stays short, the mirror is undone without
+// allocating: the window keeps its image and history, and the program goes on. Each allocation in
+// turn starts the shortage, until the flip needs none that fails.
+TEST_F(TransformCommandTest, FlipWhoseSnapshotFailsWithMemoryShortLeavesTheImage)
+{
+    for (const TCommand& c : Commands()) {
+        if (c.Name != std::string("UpsideDownItem") && c.Name != std::string("LeftRightItem"))
+            continue;
+        bool fired = true;
+        for (int n = 1; fired && n < 500; ++n) {
+            const std::string where = std::string(c.Name) + ", allocation " + std::to_string(n);
+            TChildForm* child = Open(33, 7);
+            const TBitmap32 before = Image(child);
+            TBitmap32 flipped;
+            c.Expect(before, flipped);
+            {
+                TBoxWatcher watcher;
+                try {
+                    alloc_failure::Scope fail(n, alloc_failure::Mode::FromThenOn);
+                    c.Run(*Form);
+                } catch (...) {
+                    // the box that says so may not be shown for want of memory either
+                }
+                fired = alloc_failure::fired();
+                DrainMessages();
+            }
+            const bool done = child->History().Pos() == 1;
+            EXPECT_TRUE(SamePixels(Image(child), done ? flipped : before)) << where;
+            EXPECT_TRUE(SamePixels(Image(child), child->History().Current())) << where;
+            EXPECT_EQ(child->History().Top(), done ? 1 : 0) << where;
+            EXPECT_TRUE(done || fired) << where;
+            delete child;
+        }
+        EXPECT_FALSE(fired) << c.Name << ": the flip ran to its end";
+    }
 }
 
 // ---- resize -------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The bitmap stand-in: layout, copies, notification, blending.
 #include <gtest/gtest.h>
 
+#include "AllocationFailure.h"
 #include "ImageFixtures.h"
 #include "gr32/GR32.h"
 #include "sysutils/SysUtils.h"
@@ -50,6 +51,27 @@ TEST(GR32, UnsubscribedViewIsNotTold)
     a.UnsubscribeAreaChanged(id);
     a.Changed();
     EXPECT_EQ(notified, 1);
+}
+
+// Telling the views about a change allocates nothing, so that it cannot fail once the change is
+// recorded; a handler may unsubscribe itself meanwhile.
+TEST(GR32, ChangedAllocatesNothing)
+{
+    TBitmap32 a(2, 2);
+    int first = 0, second = 0, id = 0;
+    id = a.SubscribeAreaChanged([&](const TRect&) {
+        ++first;
+        a.UnsubscribeAreaChanged(id);
+    });
+    a.SubscribeAreaChanged([&](const TRect&) { ++second; });
+    {
+        alloc_failure::Scope fail(1, alloc_failure::Mode::FromThenOn);
+        EXPECT_NO_THROW(a.Changed());
+        EXPECT_NO_THROW(a.Changed(Rect(0, 0, 1, 1)));
+    }
+    EXPECT_FALSE(alloc_failure::fired());
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
 }
 
 TEST(GR32, CombineIsExactAtBothEnds)

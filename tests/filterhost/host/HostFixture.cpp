@@ -74,9 +74,9 @@ int16_t HostTest::Dispatch(void* context, int16_t selector, void* block, intptr_
     return self->Handler(selector, *static_cast<psapi::FilterRecord*>(block), data);
 }
 
-void HostTest::LoadScripted()
+void HostTest::LoadScripted(const std::string& FileName)
 {
-    Info = ReadPluginInfo("scripted.8bf");
+    Info = ReadPluginInfo(FileName);
     ASSERT_NE(Info, nullptr);
     ASSERT_TRUE(Host->LoadPlugin(Info.get()));
     auto set = reinterpret_cast<TSetScriptProc>(

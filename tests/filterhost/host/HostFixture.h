@@ -35,8 +35,8 @@ protected:
 
     // Target image of W x H with the pattern; the pre-run copy is made from it.
     void MakeImage(int width, int height);
-    // Loads the scripted filter and installs the handler.
-    void LoadScripted();
+    // Loads the scripted filter (or another build of it, a plug-in of its own) and installs the handler.
+    void LoadScripted(const std::string& FileName = "scripted.8bf");
     // Makes the filter fault in its own code at Selector.
     void SetFault(int selector, TPluginFault fault);
     bool Run(bool lastFilter = false);

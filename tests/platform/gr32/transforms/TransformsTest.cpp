@@ -1,5 +1,6 @@
 // Quarter turns and mirrors: exact pixel mappings on small asymmetric images.
 #include "gr32/GR32_Transforms.h"
+#include "gr32/GR32_RowKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "sysutils/SysUtils.h"
 
+#include "AllocationFailure.h"
 #include "ImageFixtures.h"
 
 namespace {
@@ -98,6 +100,37 @@ TEST_P(MappingTest, EveryPixelLandsWhereTheMappingSays)
 
 INSTANTIATE_TEST_SUITE_P(All, MappingTest, ::testing::ValuesIn(Mappings()),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A flip runs where nothing may be allocated (it puts an image back when a later step failed), so it
+// must work with every allocation failing. Widths cover the vector loop, its remainder and the middle.
+TEST(TransformsTest, MirrorsWorkWithNoMemoryLeft)
+{
+    RecordProperty("simd", GR32Rows::SimdLevelName(GR32Rows::ActiveSimdLevel()));
+    for (const TMapping& m : Mappings()) {
+        if (m.Name != std::string("FlipHorz") && m.Name != std::string("FlipVert"))
+            continue;
+        for (auto [w, h] : std::vector<std::pair<int, int>>{{1, 2}, {7, 3}, {8, 2}, {9, 3}, {16, 2}, {133, 5}}) {
+            const TBitmap32 src = NoiseImage(w, h, static_cast<unsigned>(w + h));
+            TBitmap32 dst = src;
+            bool threw = false;
+            {
+                alloc_failure::Scope fail(1, alloc_failure::Mode::FromThenOn);
+                try {
+                    m.Op(dst);
+                } catch (...) {
+                    threw = true;
+                }
+            }
+            ASSERT_FALSE(threw) << m.Name << " " << w << "x" << h;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const auto [dx, dy] = m.Destination(x, y, w, h);
+                    ASSERT_EQ(dst.Pixel(dx, dy), src.Pixel(x, y))
+                        << m.Name << " " << w << "x" << h << " at " << x << "," << y;
+                }
+        }
+    }
+}
 
 // The 3 x 2 image with rows (a b c) and (d e f).
 TEST(TransformsTest, ThreeByTwoLettersGiveTheExpectedRows)
