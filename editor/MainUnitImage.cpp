@@ -52,7 +52,7 @@ void TMainForm::ClickUndo(TObject* /*Sender*/)
             child->Undo();
             FitChildToImage();  // a state may have other dimensions than the image it replaces
         } else {
-            MessageBoxA(Handle(), "There is nothing to undo.", "Sorry!", MB_OK);
+            ModalMessageBox(Handle(), "There is nothing to undo.", "Sorry!", MB_OK);
         }
     }
     UpdateStatusBar();
@@ -65,7 +65,7 @@ void TMainForm::ClickRedo(TObject* /*Sender*/)
             child->Redo();
             FitChildToImage();
         } else {
-            MessageBoxA(Handle(), "There is nothing to redo.", "Sorry!", MB_OK);
+            ModalMessageBox(Handle(), "There is nothing to redo.", "Sorry!", MB_OK);
         }
     }
     UpdateStatusBar();
@@ -176,7 +176,7 @@ void TMainForm::LoadImageFile(const std::string& FileName)
             io.LoadFromFile(FileName);
         } catch (const EImageEnIOError& e) {
             // A file that cannot be decoded opens no window; the user learns which file and why.
-            MessageBoxA(Handle(), e.Message().c_str(), OpenCaption, MB_OK | MB_ICONERROR);
+            ModalMessageBox(Handle(), e.Message().c_str(), OpenCaption, MB_OK | MB_ICONERROR);
             return;
         }
     }
@@ -220,13 +220,13 @@ bool TMainForm::SaveImageOfWindow(TChildForm* Child)
         return false;
     if (IsExistingFile(name)) {
         const std::string question = name + " already exists.\r\nDo you want to replace it?";
-        if (MessageBoxA(Handle(), question.c_str(), SaveCaption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        if (ModalMessageBox(Handle(), question.c_str(), SaveCaption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
             return false;
     }
     try {
         io.SaveToFile(name);
     } catch (const EImageEnIOError& e) {
-        MessageBoxA(Handle(), e.Message().c_str(), SaveCaption, MB_OK | MB_ICONERROR);
+        ModalMessageBox(Handle(), e.Message().c_str(), SaveCaption, MB_OK | MB_ICONERROR);
         return false;
     }
     return true;

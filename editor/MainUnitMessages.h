@@ -9,7 +9,7 @@
 // A "Sorry" box with Text and an OK button.
 inline void SaySorry(TMainForm& Form, const std::string& Text)
 {
-    MessageBoxA(Form.Handle(), Text.c_str(), "Sorry", MB_OK);
+    ModalMessageBox(Form.Handle(), Text.c_str(), "Sorry", MB_OK);
 }
 
 // The command needs an active image window and there is none.
