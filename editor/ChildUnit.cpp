@@ -77,8 +77,8 @@ TChildForm::~TChildForm()
         delete FUndo;
         FUndo = nullptr;
     } catch (const std::exception& e) {
-        MessageBoxA(nullptr, "Exception in TChildForm.Destroy", "", MB_OK);
-        MessageBoxA(nullptr, e.what(), "", MB_OK);
+        ModalMessageBox(nullptr, "Exception in TChildForm.Destroy", "", MB_OK);
+        ModalMessageBox(nullptr, e.what(), "", MB_OK);
     }
 }
 
@@ -182,7 +182,8 @@ void TChildForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose)
 {
     if (!FUndo->CanUndo())
         return;
-    switch (MessageBoxA(Handle(), "Save changes to this photo?", ProductName, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    switch (
+        ModalMessageBox(Handle(), "Save changes to this photo?", ProductName, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
     case IDYES: CanClose = MainForm && MainForm->SaveImageOfWindow(this); break;
     case IDNO: break;
     default: CanClose = false; break;

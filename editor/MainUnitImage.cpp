@@ -35,7 +35,7 @@ constexpr const char* SaveCaption = "Save As";
 // The box for a file that opens no window; Error names the file and says why.
 void SayCannotOpen(HWND Owner, const EImageEnIOError& Error)
 {
-    MessageBoxA(Owner, Error.Message().c_str(), OpenCaption, MB_OK | MB_ICONERROR);
+    ModalMessageBox(Owner, Error.Message().c_str(), OpenCaption, MB_OK | MB_ICONERROR);
 }
 
 // Why a window could not be made for a decoded image, in the decoder's words for its own failures.
@@ -76,7 +76,7 @@ void TMainForm::ClickUndo(TObject* /*Sender*/)
             child->Undo();
             FitChildToImage();  // a state may have other dimensions than the image it replaces
         } else {
-            MessageBoxA(Handle(), "There is nothing to undo.", "Sorry!", MB_OK);
+            ModalMessageBox(Handle(), "There is nothing to undo.", "Sorry!", MB_OK);
         }
     }
     UpdateStatusBar();
@@ -89,7 +89,7 @@ void TMainForm::ClickRedo(TObject* /*Sender*/)
             child->Redo();
             FitChildToImage();
         } else {
-            MessageBoxA(Handle(), "There is nothing to redo.", "Sorry!", MB_OK);
+            ModalMessageBox(Handle(), "There is nothing to redo.", "Sorry!", MB_OK);
         }
     }
     UpdateStatusBar();
@@ -245,13 +245,13 @@ bool TMainForm::SaveImageOfWindow(TChildForm* Child)
         return false;
     if (IsExistingFile(name)) {
         const std::string question = name + " already exists.\r\nDo you want to replace it?";
-        if (MessageBoxA(Handle(), question.c_str(), SaveCaption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        if (ModalMessageBox(Handle(), question.c_str(), SaveCaption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
             return false;
     }
     try {
         io.SaveToFile(name);
     } catch (const EImageEnIOError& e) {
-        MessageBoxA(Handle(), e.Message().c_str(), SaveCaption, MB_OK | MB_ICONERROR);
+        ModalMessageBox(Handle(), e.Message().c_str(), SaveCaption, MB_OK | MB_ICONERROR);
         return false;
     }
     return true;

@@ -9,7 +9,7 @@
 // A "Sorry" box with Text and an OK button. A fixed text takes no memory to show when memory is short.
 inline void SaySorry(TMainForm& Form, const char* Text)
 {
-    MessageBoxA(Form.Handle(), Text, "Sorry", MB_OK);
+    ModalMessageBox(Form.Handle(), Text, "Sorry", MB_OK);
 }
 inline void SaySorry(TMainForm& Form, const std::string& Text)
 {

@@ -1,6 +1,7 @@
 #include "UndoUnit.h"
 
 #include "sysutils/SysUtils.h"
+#include "vcl/Dialogs.h"
 
 #include <windows.h>
 
@@ -29,8 +30,8 @@ TUndoUnit::~TUndoUnit()
             FStates[i].reset();
         } catch (const std::exception& e) {
             const std::string where = Format("Exception in TUndoUnit.Destroy, i:= %d", static_cast<int>(i));
-            MessageBoxA(nullptr, where.c_str(), "", MB_OK);
-            MessageBoxA(nullptr, e.what(), "", MB_OK);
+            ModalMessageBox(nullptr, where.c_str(), "", MB_OK);
+            ModalMessageBox(nullptr, e.what(), "", MB_OK);
         }
     }
 }

@@ -4,6 +4,8 @@
 
 #include <commdlg.h>
 
+#include "win32/WinHandles.h"
+
 #include <array>
 
 namespace {
@@ -79,6 +81,13 @@ void Prepare(TDialogSetup& s, std::string filters, const std::string& extended, 
     s.Ofn.Flags = flags;
 }
 
+// Runs a file dialog; while it shows, no other window of the program takes input.
+bool RunModal(BOOL(WINAPI* Dialog)(OPENFILENAMEA*), OPENFILENAMEA& Ofn)
+{
+    const win32::ModalScope modal;
+    return Dialog(&Ofn) != FALSE;
+}
+
 }  // namespace
 
 std::string TImageEnIO::OpenFilterList()
@@ -108,7 +117,7 @@ std::string TImageEnIO::ExecuteOpenDialog(const std::string& InitialDir, const s
     TDialogSetup s;
     Prepare(s, OpenFilterList(), ExtendFilters, FOwner, InitialDir, InitialFileName, FilterIndex,
             OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING);
-    if (!GetOpenFileNameA(&s.Ofn))
+    if (!RunModal(GetOpenFileNameA, s.Ofn))
         return {};
     return s.Name.data();
 }
@@ -119,7 +128,7 @@ std::string TImageEnIO::ExecuteSaveDialog(const std::string& InitialDir, const s
     TDialogSetup s;
     Prepare(s, SaveFilterList(), ExtendFilters, FOwner, InitialDir, InitialFileName, FilterIndex,
             OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOREADONLYRETURN | OFN_ENABLESIZING);
-    if (!GetSaveFileNameA(&s.Ofn))
+    if (!RunModal(GetSaveFileNameA, s.Ofn))
         return {};
     std::string name = s.Name.data();
     const DWORD chosen = s.Ofn.nFilterIndex;

@@ -60,6 +60,18 @@ LRESULT CALLBACK TAdvFloatingToolBarForm::FocusHook(int Code, WPARAM WParam, LPA
     return CallNextHookEx(nullptr, Code, WParam, LParam);
 }
 
+bool TAdvFloatingToolBarForm::RaiseAboveOwner()
+{
+    // Only while the owner is the active window: the top is then the place right above it, where
+    // an owned window stands anyway. A box or dialog of the program is active itself (and has this
+    // window disabled), so it always stays above.
+    HWND owner = GetWindow(FHandle, GW_OWNER);
+    if (!owner || GetActiveWindow() != owner || !IsWindowVisible(FHandle) || !IsWindowEnabled(FHandle))
+        return false;
+    SetWindowPos(FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    return true;
+}
+
 void TAdvFloatingToolBarForm::CreateParams(TCreateParams& Params)
 {
     TForm::CreateParams(Params);
@@ -102,10 +114,8 @@ LRESULT TAdvFloatingToolBarForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
         break;
     case WM_DESTROY: Unhook(); break;
     case CM_RAISEFLOATING:
-        if (IsWindowVisible(FHandle)) {
-            SetWindowPos(FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        if (RaiseAboveOwner())
             EnumThreadWindows(GetCurrentThreadId(), RaiseBadge, 0);
-        }
         return 0;
     default: break;
     }

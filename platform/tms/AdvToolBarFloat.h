@@ -19,8 +19,10 @@ protected:
 private:
     // Without a window manager the display stacks the owner above its tool windows whenever the
     // focus moves in it; while the window shows, a focus hook has it (and any key-tip badges) raised
-    // again once the move is done.
+    // again once the move is done, but only over its owner, never over a box or dialog.
     static LRESULT CALLBACK FocusHook(int Code, WPARAM WParam, LPARAM LParam);
+    // Raises the window when its owner is the active window; true when it did.
+    bool RaiseAboveOwner();
     void Unhook();
     TAdvToolBar* FBar;
     HHOOK FFocusHook = nullptr;

@@ -1,4 +1,5 @@
 #include "vcl/Forms.h"
+#include "vcl/Dialogs.h"
 #include "vcl/VclInternal.h"
 #include "win32/WindowProc.h"
 
@@ -221,7 +222,7 @@ void TApplication::ShowException(const std::exception& E)
     HWND owner = GetActiveWindow();
     if (!owner && FMainForm && FMainForm->HandleAllocated())
         owner = FMainForm->Handle();
-    MessageBoxA(owner, text.c_str(), SafeTitle().c_str(), MB_OK | MB_ICONSTOP);
+    ModalMessageBox(owner, text.c_str(), SafeTitle().c_str(), MB_OK | MB_ICONSTOP);
 }
 
 std::vector<std::string> SplitCommandLine(const char* CommandLine)

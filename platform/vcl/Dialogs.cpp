@@ -2,6 +2,8 @@
 
 #include <commdlg.h>
 
+#include "win32/WinHandles.h"
+
 bool TColorDialog::Execute(HWND Owner)
 {
     CHOOSECOLORA cc{};
@@ -10,13 +12,15 @@ bool TColorDialog::Execute(HWND Owner)
     cc.rgbResult = ColorToRGB(Color);
     cc.lpCustColors = FCustom;
     cc.Flags = CC_RGBINIT;
+    const win32::ModalScope modal;
     if (!ChooseColorA(&cc))
         return false;
     Color = static_cast<TColor>(cc.rgbResult);
     return true;
 }
 
-int MessageBoxFor(HWND Owner, const std::string& Text, const std::string& Caption, UINT Flags)
+int ModalMessageBox(HWND Owner, const char* Text, const char* Caption, UINT Flags)
 {
-    return MessageBoxA(Owner ? Owner : GetActiveWindow(), Text.c_str(), Caption.c_str(), Flags);
+    const win32::ModalScope modal;
+    return MessageBoxA(Owner, Text, Caption, Flags);
 }

@@ -13,5 +13,6 @@ private:
     COLORREF FCustom[16] = {};
 };
 
-// A message box owned by Owner (null: the active window of the program).
-int MessageBoxFor(HWND Owner, const std::string& Text, const std::string& Caption, UINT Flags);
+// A message box owned by Owner (null: no owner); while it shows, no other window of the program
+// takes input.
+int ModalMessageBox(HWND Owner, const char* Text, const char* Caption, UINT Flags);

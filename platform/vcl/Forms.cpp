@@ -320,41 +320,17 @@ void TForm::SetVisible(bool v)
     UpdateWindow(FHandle);
 }
 
-namespace {
-
-// The windows a modal form disables while it shows.
-struct TDisabledWindows {
-    HWND Self;
-    std::vector<HWND> Windows;
-};
-
-BOOL CALLBACK DisableThreadWindow(HWND Wnd, LPARAM Param)
-{
-    auto* d = reinterpret_cast<TDisabledWindows*>(Param);
-    if (Wnd != d->Self && IsWindowVisible(Wnd) && IsWindowEnabled(Wnd)) {
-        EnableWindow(Wnd, FALSE);
-        d->Windows.push_back(Wnd);
-    }
-    return TRUE;
-}
-
-}  // namespace
-
 TModalResult TForm::ShowModal()
 {
     if (FVisible && FHandle && IsWindowVisible(FHandle))
         throw Exception("Cannot make a visible window modal");
     HandleNeeded();
-    TDisabledWindows disabled{FHandle, {}};
-    EnumThreadWindows(GetCurrentThreadId(), DisableThreadWindow, reinterpret_cast<LPARAM>(&disabled));
     FModal = true;
     FModalResult = mrNone;
     {
-        // However the loop ends, the other windows work again and the form hides.
-        const win32::ScopeExit restore([this, &disabled]() noexcept {
-            for (HWND w : disabled.Windows)
-                if (IsWindow(w))
-                    EnableWindow(w, TRUE);
+        // However the loop ends, the other windows work again (the one active before is active
+        // again) and then the form hides.
+        const win32::ScopeExit restore([this]() noexcept {
             FModal = false;
             try {
                 Hide();
@@ -362,6 +338,7 @@ TModalResult TForm::ShowModal()
                 // The window procedure reports what the hiding's handlers raise; nothing else here can.
             }
         });
+        const win32::ModalScope modal(FHandle);
         Show();
         SetActiveWindow(FHandle);
         while (FModalResult == mrNone) {

@@ -9,6 +9,7 @@
 
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace win32 {
 
@@ -224,6 +225,51 @@ public:
 private:
     UINT previous_;
     bool held_;
+};
+
+// While a modal box or dialog of the program shows, nothing else of it may take input: the scope
+// disables every other visible, enabled top-level window of the calling thread (owned tool windows
+// included). At scope end it enables exactly those windows again and gives the activation back to
+// the window that had it. Scopes nest. Out of memory it disables nothing, so that a box still shows
+// (the system keeps disabling the box's owner).
+class ModalScope {
+public:
+    // Modal: the box's own window when it exists already, kept enabled.
+    explicit ModalScope(HWND modal = nullptr) noexcept : active_(GetActiveWindow()) {
+        Collected found{modal, &windows_, false};
+        EnumThreadWindows(GetCurrentThreadId(), collect, reinterpret_cast<LPARAM>(&found));
+        if (found.failed) windows_.clear();
+        for (HWND w : windows_) EnableWindow(w, FALSE);
+    }
+    ModalScope(ModalScope&& other) noexcept
+        : active_(std::exchange(other.active_, nullptr)), windows_(std::exchange(other.windows_, {})) {}
+    ModalScope& operator=(ModalScope&&) = delete;
+    ~ModalScope() {
+        for (HWND w : windows_)
+            if (IsWindow(w)) EnableWindow(w, TRUE);
+        if (active_ && IsWindow(active_) && IsWindowVisible(active_) && IsWindowEnabled(active_))
+            SetActiveWindow(active_);
+    }
+
+private:
+    struct Collected {
+        HWND modal;
+        std::vector<HWND>* windows;
+        bool failed;
+    };
+    static BOOL CALLBACK collect(HWND window, LPARAM param) noexcept {
+        auto* c = reinterpret_cast<Collected*>(param);
+        if (window == c->modal || !IsWindowVisible(window) || !IsWindowEnabled(window)) return TRUE;
+        try {
+            c->windows->push_back(window);
+        } catch (...) {
+            c->failed = true;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    HWND active_;
+    std::vector<HWND> windows_;
 };
 
 }  // namespace win32

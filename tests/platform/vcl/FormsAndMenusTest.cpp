@@ -1,5 +1,5 @@
-// Forms and menus on real windows: MDI frames and children, modal forms, menus and popup menus that
-// follow their items and actions, and the colour dialog.
+// Forms and menus on real windows: MDI frames and children, modal forms and message boxes, menus and
+// popup menus that follow their items and actions, and the colour dialog.
 #include <gtest/gtest.h>
 
 #include "BoxWatcher.h"
@@ -127,6 +127,39 @@ TEST_F(LayerTest, ShowModalReturnsTheModalResultOfTheButtonPressed)
 
     PostMessageA(dialog.Handle(), WM_CLOSE, 0, 0);
     EXPECT_EQ(dialog.ShowModal(), mrCancel);
+}
+
+// A message box of the program: while it shows, the program's other windows (an owned tool window
+// too) take no input; afterwards exactly those work again, one disabled before stays disabled, and
+// the window active before is active again.
+TEST_F(LayerTest, AMessageBoxDisablesTheOtherWindowsAndEnablesExactlyThoseAgain)
+{
+    TForm main(nullptr);
+    main.SetBounds(100, 100, 400, 300);
+    main.Show();
+    TForm tool(nullptr, main.Handle());
+    tool.SetBorderStyle(bsToolWindow);
+    tool.SetBounds(600, 100, 150, 80);
+    tool.Show();
+    TForm disabled(nullptr);
+    disabled.SetBounds(600, 300, 150, 80);
+    disabled.Show();
+    EnableWindow(disabled.Handle(), FALSE);
+    SetActiveWindow(main.Handle());
+    DrainMessages();
+
+    std::vector<bool> enabledWhileUp;
+    TBoxWatcher watcher([&](const TShownBox& Box) {
+        for (HWND w : {main.Handle(), tool.Handle(), disabled.Handle(), Box.Wnd})
+            enabledWhileUp.push_back(IsWindowEnabled(w) != FALSE);
+        return IDOK;
+    });
+    EXPECT_EQ(ModalMessageBox(main.Handle(), "Text", "Caption", MB_OK), IDOK);
+    EXPECT_EQ(enabledWhileUp, (std::vector<bool>{false, false, false, true}));
+    EXPECT_TRUE(IsWindowEnabled(main.Handle()));
+    EXPECT_TRUE(IsWindowEnabled(tool.Handle()));
+    EXPECT_FALSE(IsWindowEnabled(disabled.Handle()));
+    EXPECT_EQ(GetActiveWindow(), main.Handle());
 }
 
 // ---- menus -----------------------------------------------------------------------------------
