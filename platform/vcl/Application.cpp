@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 TApplication* Application = new TApplication;
@@ -36,9 +37,10 @@ HINSTANCE TApplication::Instance() const
     return VclInstance();
 }
 
-static std::string SafeTitle()
+// Takes no memory, so that the boxes below still show when memory is short.
+static const char* SafeTitle()
 {
-    return Application && !Application->Title().empty() ? Application->Title() : std::string("Error");
+    return Application && !Application->Title().empty() ? Application->Title().c_str() : "Error";
 }
 
 static LONG WINAPI LastChanceFilter(EXCEPTION_POINTERS* Info)
@@ -48,7 +50,7 @@ static LONG WINAPI LastChanceFilter(EXCEPTION_POINTERS* Info)
     std::snprintf(text, sizeof text,
                   "The program met a fault it could not handle and must close.\r\n\r\nException %08lX at address %p.",
                   rec ? static_cast<unsigned long>(rec->ExceptionCode) : 0ul, rec ? rec->ExceptionAddress : nullptr);
-    MessageBoxA(nullptr, text, SafeTitle().c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    MessageBoxA(nullptr, text, SafeTitle(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
@@ -64,7 +66,7 @@ static void LastChanceTerminate()
         } catch (...) {
         }
     }
-    MessageBoxA(nullptr, message.c_str(), SafeTitle().c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    MessageBoxA(nullptr, message.c_str(), SafeTitle(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     std::_Exit(3);
 }
 
@@ -216,13 +218,23 @@ void TApplication::HandleException(TObject* Sender)
 
 void TApplication::ShowException(const std::exception& E)
 {
-    std::string text = E.what();
-    if (!text.empty() && text.back() != '.')
-        text += '.';
+    // The box must show even when memory is short, as it does for a failed allocation: a message that
+    // cannot be given its full stop is shown without it.
+    const char* text = E.what();
+    std::string stopped;
+    const size_t length = std::strlen(text);
+    if (length > 0 && text[length - 1] != '.') {
+        try {
+            stopped.reserve(length + 1);
+            stopped.append(text, length).push_back('.');
+            text = stopped.c_str();
+        } catch (const std::bad_alloc&) {
+        }
+    }
     HWND owner = GetActiveWindow();
     if (!owner && FMainForm && FMainForm->HandleAllocated())
         owner = FMainForm->Handle();
-    ModalMessageBox(owner, text.c_str(), SafeTitle().c_str(), MB_OK | MB_ICONSTOP);
+    ModalMessageBox(owner, text, SafeTitle(), MB_OK | MB_ICONSTOP);
 }
 
 std::vector<std::string> SplitCommandLine(const char* CommandLine)
