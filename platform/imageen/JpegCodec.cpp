@@ -129,8 +129,8 @@ struct TJpegSource {
 // data, and where the image ends in a flat area, the zero bytes that adapt its statistics to it
 // (measured: up to 15 for three components) with rows of that area after them. A cut costs the
 // decoder far more per row it makes up.
-constexpr size_t ArithmeticEndZeros = 4;
-constexpr size_t ArithmeticZerosPerRow = 16;
+constexpr size_t ArithmeticEndZeros = 3;
+constexpr size_t ArithmeticZerosPerRow = 1;
 
 void InitSource(j_decompress_ptr) {}
 void TermSource(j_decompress_ptr) {}
@@ -307,6 +307,18 @@ bool IsCmyk(const jpeg_decompress_struct& cinfo)
     return cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
 }
 
+// Whether the scans of a progressive file brought every coefficient of every component to its
+// last bit. The format lets an encoder stop earlier, but encoders finish the progression; a file
+// that stops short has lost its last scans (cut between two scans, then closed).
+bool ProgressionComplete(const jpeg_decompress_struct& cinfo)
+{
+    for (int c = 0; c < cinfo.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (cinfo.coef_bits[c][k] != 0)
+                return false;
+    return true;
+}
+
 // Decodes into bitmap, already sized to the header's image size; cmykRow holds one CMYK row when
 // the file has inks. Returns false with error.Message set when libjpeg gave up.
 bool DecodePixels(jpeg_decompress_struct& cinfo, TJpegError& error, TBitmap32& bitmap, std::vector<JSAMPLE>& cmykRow)
@@ -320,6 +332,11 @@ bool DecodePixels(jpeg_decompress_struct& cinfo, TJpegError& error, TBitmap32& b
     if (cinfo.output_width != static_cast<JDIMENSION>(width) ||
         cinfo.output_height != static_cast<JDIMENSION>(bitmap.Height())) {
         std::snprintf(error.Message, sizeof error.Message, "the decoded size differs from the declared one");
+        return false;
+    }
+    // A progressive file has been read whole at this point.
+    if (cinfo.progressive_mode && !ProgressionComplete(cinfo)) {
+        std::snprintf(error.Message, sizeof error.Message, "the file ends before its progressive scans do");
         return false;
     }
     JSAMPROW rows[RowBatch];

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,19 +41,29 @@ JSAMPLE Busy(size_t x, JDIMENSION y)
     return static_cast<JSAMPLE>((x * 37) ^ (y * 11));
 }
 
+// A colour image by libjpeg; fields left out are taken whole from TLibJpegFile.
+TBytes Jpeg(int w, int h, std::function<JSAMPLE(size_t, JDIMENSION)> sample, bool arithmetic, bool progressive = false,
+            int restartRows = 0)
+{
+    TLibJpegFile file;
+    file.Width = w;
+    file.Height = h;
+    file.Components = 3;
+    file.Progressive = progressive;
+    file.RestartRows = restartRows;
+    file.Arithmetic = arithmetic;
+    file.Sample = std::move(sample);
+    return LibJpeg(file);
+}
+
 TBytes Arithmetic(int side = 64, int restartRows = 0)
 {
-    return LibJpeg({.Width = side,
-                    .Height = side,
-                    .Components = 3,
-                    .RestartRows = restartRows,
-                    .Arithmetic = true,
-                    .Sample = Busy});
+    return Jpeg(side, side, Busy, true, false, restartRows);
 }
 
 TBytes Progressive()
 {
-    return LibJpeg({.Width = 64, .Height = 64, .Components = 3, .Progressive = true, .Sample = Busy});
+    return Jpeg(64, 64, Busy, false, true);
 }
 
 // Offset of the n-th (from 0) marker with this code; the test fails when there is none.
@@ -83,13 +94,9 @@ TBytes Insert(TBytes f, size_t at, const TBytes& bytes)
 // later markers, so that markers straddle the reads.
 TBytes SeveralReads(bool arithmetic)
 {
-    const TBytes f = LibJpeg(
-        {.Width = 700,
-         .Height = 500,
-         .Components = 3,
-         .RestartRows = 2,
-         .Arithmetic = arithmetic,
-         .Sample = [](size_t x, JDIMENSION y) { return static_cast<JSAMPLE>((x * 2654435761u + y * 40503u) >> 13); }});
+    const TBytes f = Jpeg(
+        700, 500, [](size_t x, JDIMENSION y) { return static_cast<JSAMPLE>((x * 2654435761u + y * 40503u) >> 13); },
+        arithmetic, false, 2);
     TBytes out(f.begin(), f.begin() + 2);
     size_t fills = 0;
     for (size_t i = 2; i < f.size(); ++i) {
@@ -158,10 +165,8 @@ const TDamageCase Cases[] = {
     // The encoder leaves out the zero bytes that end its data; a flat lower half makes many of them.
     {"ArithmeticFlatLowerHalfOpens", TKind::Jpeg,
      [] {
-         return LibJpeg(
-             {.Width = 256, .Height = 256, .Components = 3, .Arithmetic = true, .Sample = [](size_t x, JDIMENSION y) {
-                  return y < 128 ? Busy(x, y) : JSAMPLE(200);
-              }});
+         return Jpeg(
+             256, 256, [](size_t x, JDIMENSION y) { return y < 128 ? Busy(x, y) : JSAMPLE(200); }, true);
      },
      nullptr},
     // A progressive file whose fourth scan header lost its marker byte: libjpeg skips the scan.
@@ -173,6 +178,13 @@ const TDamageCase Cases[] = {
          return f;
      },
      "extraneous bytes"},
+    // Cut between two scans and closed: the last refinements are missing.
+    {"ProgressiveLastScansLost", TKind::Jpeg,
+     [] {
+         const TBytes f = Progressive();
+         return CutThenEnd(f, Marker(f, 0xDA, 5));
+     },
+     "ends before its progressive scans do"},
     {"ProgressiveWithPaddingBeforeTheEndOpens", TKind::Jpeg,
      [] {
          const TBytes f = Progressive();
