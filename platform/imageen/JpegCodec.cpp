@@ -125,10 +125,12 @@ struct TJpegSource {
     JOCTET Buffer[StreamBufferSize];
 };
 
-// Deliberately this allowance: an encoder leaves out at most a few zero bytes at the end of busy
-// data, and where the image ends in a flat area, the zero bytes that adapt its statistics to it
-// (measured: up to 15 for three components) with rows of that area after them. A cut costs the
-// decoder far more per row it makes up.
+// Deliberately 3 bytes and 1 per iMCU row left: the end of busy data needs at most 3 zero bytes
+// (those left out and the decoder's look-ahead); an image ending in a flat area needs the zero
+// bytes that adapt the statistics to it (measured: 6 to 15), and such an area spans many rows.
+// Data cut far from its end needs tens of zero bytes per row it makes up, and data cut at its start
+// a few bytes at most for the whole image, which the base refuses. Cuts within the last few bytes
+// cannot be told from the bytes an encoder leaves out.
 constexpr size_t ArithmeticEndZeros = 3;
 constexpr size_t ArithmeticZerosPerRow = 1;
 
