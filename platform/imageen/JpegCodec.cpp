@@ -205,12 +205,25 @@ boolean FillInput(j_decompress_ptr cinfo)
         ++end;
     if (end > pos && end < src->Filled)
         ++end;  // the marker's code
-    while (end < src->Filled && !EndsEntropyData(*src, end))
-        ++end;
-    // Keep 0xFF bytes at the end of the chunk for the next one: they may start a marker.
-    if (end == src->Filled)
-        while (end > pos + 1 && src->Buffer[end - 1] == 0xFF)
-            --end;
+    while (end < src->Filled) {
+        if (src->Buffer[end] != 0xFF) {
+            ++end;
+            continue;
+        }
+        if (EndsEntropyData(*src, end))
+            break;
+        while (end < src->Filled && src->Buffer[end] == 0xFF)  // a stuffed byte or a restart marker follows
+            ++end;
+    }
+    // Keep 0xFF bytes at the end of the chunk for the next one, as they may start a marker, unless
+    // they are all there is.
+    if (end == src->Filled) {
+        size_t kept = end;
+        while (kept > pos && src->Buffer[kept - 1] == 0xFF)
+            --kept;
+        if (kept > pos)
+            end = kept;
+    }
     src->Manager.next_input_byte = src->Buffer + pos;
     src->Manager.bytes_in_buffer = end - pos;
     src->Handed = end;
