@@ -48,27 +48,43 @@ if [ "$fuzz_seconds" != 0 ] && [ -x "$fuzzer" ]; then
     rm -rf "$corpus"
 fi
 
-# Every image decoder target, on the seeds image_seeds makes for its format. The limits hold for
-# any input of up to 4 KB: the decoders refuse images the data cannot fill and bound their work,
-# so memory beyond 1 GB (a single allocation counts too) or 10 s for one input is a finding.
+# Every image decoder target on its corpus, kept between runs in $ORV_CACHE/fuzz-corpus/<format> so
+# that coverage builds up from run to run; the seeds image_seeds makes for the format are added each
+# time. After its run the corpus is merged into a fresh folder, which keeps only the inputs that add
+# coverage: its size stays bounded by the decoder's paths (and by -max_len). At start each target
+# checks that its seeds cut short never decode as an image. The limits hold for any input of up to
+# 4 KB: the decoders refuse images the data cannot fill and bound their work, so memory beyond 1 GB
+# (a single allocation counts too) or 10 s for one input is a finding.
 image_fuzz_seconds=${ORV_FUZZ_SECONDS:-30}
 image_fuzz_dir=build/native/tests/platform/imageen/fuzz
 if [ "$image_fuzz_seconds" != 0 ] && [ -x "$image_fuzz_dir/image_seeds" ]; then
     work=$(mktemp -d)
+    corpus_root=$ORV_CACHE/fuzz-corpus
+    limits=(-max_len=4096 -rss_limit_mb=1024 -timeout=10)
     "$image_fuzz_dir/image_seeds" "$work/seeds"
     for fuzzer in "$image_fuzz_dir"/*_fuzz; do
         name=$(basename "$fuzzer")
         format=${name%_fuzz}
+        corpus=$corpus_root/$format
         step "fuzzing the $format decoder for ${image_fuzz_seconds}s"
-        mkdir -p "$work/$format" "$work/findings"
-        cp "$work/seeds/$format"/* "$work/$format"/ 2>/dev/null || true
-        if ! "$fuzzer" -max_total_time="$image_fuzz_seconds" -max_len=4096 -rss_limit_mb=1024 -timeout=10 \
-                -artifact_prefix="$work/findings/" -print_final_stats=1 "$work/$format" >"$work/$name.log" 2>&1; then
+        mkdir -p "$corpus" "$work/findings"
+        cp "$work/seeds/$format"/* "$corpus"/ 2>/dev/null || true
+        if ! "$fuzzer" -max_total_time="$image_fuzz_seconds" "${limits[@]}" \
+                -artifact_prefix="$work/findings/" -print_final_stats=1 "$corpus" >"$work/$name.log" 2>&1; then
             tail -n 40 "$work/$name.log"
             echo "$name found a fault; its input is kept in $work/findings" >&2
             exit 1
         fi
         tail -n 6 "$work/$name.log"
+        merged=$(mktemp -d "$corpus_root/.$format.XXXXXX")
+        if "$fuzzer" -merge=1 "${limits[@]}" "$merged" "$corpus" >"$work/$name.merge.log" 2>&1; then
+            rm -rf "$corpus"
+            mv "$merged" "$corpus"
+        else
+            rm -rf "$merged"
+            echo "the $format corpus could not be merged; it is kept as it was" >&2
+        fi
+        echo "corpus kept in $corpus: $(find "$corpus" -type f | wc -l) inputs, $(du -sk "$corpus" | cut -f1) KB"
     done
     rm -rf "$work"
 fi

@@ -10,7 +10,8 @@
 namespace ImageFormats {
 namespace {
 
-constexpr uint16_t Soc = 0xFF4F, Siz = 0xFF51, Cod = 0xFF52, Coc = 0xFF53, Sot = 0xFF90, Sod = 0xFF93, Eoc = 0xFFD9;
+constexpr uint16_t Soc = 0xFF4F, Siz = 0xFF51, Cod = 0xFF52, Coc = 0xFF53, Ppm = 0xFF60, Ppt = 0xFF61, Sot = 0xFF90,
+                   Sod = 0xFF93, Eoc = 0xFFD9;
 constexpr int MaxLevels = 32;
 constexpr uint8_t DefaultPrecinct = 0xFF;  // 2^15 x 2^15: one precinct per resolution
 
@@ -261,8 +262,13 @@ TJpeg2000Layout ReadJpeg2000Layout(const uint8_t* data, size_t size, bool codeSt
     main.Comps.resize(components);
     std::map<uint32_t, TTileStyle> tileStyles;
     std::vector<bool> present(layout.Tiles, false);
+    // Per tile: the bytes after its start-of-data markers, its tile-parts and how many it declares.
+    std::vector<uint64_t> dataBytes(layout.Tiles, 0);
+    std::vector<uint32_t> parts(layout.Tiles, 0), declaredParts(layout.Tiles, 0);
+    bool packedHeaders = false;  // packet headers stored in marker segments, not with the packets
     bool mainHeader = true;
     TTileStyle* current = &main;
+    uint32_t currentTile = 0;
     size_t tilePartEnd = 0;
     while (r.Left() >= 2) {
         const uint32_t marker = r.Read(2);
@@ -271,10 +277,15 @@ TJpeg2000Layout ReadJpeg2000Layout(const uint8_t* data, size_t size, bool codeSt
         if (marker == Sod) {
             if (mainHeader)
                 Damaged("tile data before any tile header");
-            if (tilePartEnd == 0)
-                break;  // the last tile-part runs to the end of the stream
+            if (tilePartEnd == 0) {  // the last tile-part runs to the end of the stream
+                const bool closed = length - r.Position() >= 2 && stream[length - 2] == 0xFF &&
+                                    stream[length - 1] == 0xD9;
+                dataBytes[currentTile] += r.Left() - (closed ? 2 : 0);
+                break;
+            }
             if (tilePartEnd < r.Position())
                 Damaged("a tile-part header is longer than its tile-part");
+            dataBytes[currentTile] += tilePartEnd - r.Position();
             r.Seek(tilePartEnd);
             continue;
         }
@@ -288,9 +299,14 @@ TJpeg2000Layout ReadJpeg2000Layout(const uint8_t* data, size_t size, bool codeSt
         if (marker == Sot) {
             const uint32_t tile = r.Read(2);
             const uint32_t partLength = r.Read(4);
+            r.Read(1);  // the tile-part's index
+            const uint32_t tileParts = r.Read(1);
             if (tile >= layout.Tiles)
                 Damaged("a tile number beyond the tile grid");
             present[tile] = true;
+            currentTile = tile;
+            ++parts[tile];
+            declaredParts[tile] = std::max(declaredParts[tile], tileParts);
             mainHeader = false;
             current = &tileStyles.try_emplace(tile, main).first->second;
             const size_t partStart = segmentStart - 2;
@@ -301,6 +317,8 @@ TJpeg2000Layout ReadJpeg2000Layout(const uint8_t* data, size_t size, bool codeSt
             ReadCod(r, *current, mainHeader ? 0 : 2);
         } else if (marker == Coc) {
             ReadCoc(r, *current, mainHeader ? 1 : 3);
+        } else if (marker == Ppm || marker == Ppt) {
+            packedHeaders = true;
         }
         if (r.Position() > segmentEnd)
             Damaged("a marker segment is shorter than its contents");
@@ -308,9 +326,12 @@ TJpeg2000Layout ReadJpeg2000Layout(const uint8_t* data, size_t size, bool codeSt
     }
     if (main.Layers == 0)
         Damaged("the main header has no coding style");
-    for (uint32_t t = 0; t < layout.Tiles; ++t)
+    for (uint32_t t = 0; t < layout.Tiles; ++t) {
         if (!present[t])
             Damaged(Format("tile %u of %u is missing (truncated)", t, layout.Tiles).c_str());
+        if (parts[t] < declaredParts[t])
+            Damaged(Format("tile %u has %u of its %u tile-parts (truncated)", t, parts[t], declaredParts[t]).c_str());
+    }
 
     // Work: every packet costs the decoder time even when it is empty.
     const uint64_t packetLimit = std::max<uint64_t>(FreeJpeg2000Packets, length);
@@ -318,11 +339,19 @@ TJpeg2000Layout ReadJpeg2000Layout(const uint8_t* data, size_t size, bool codeSt
         const auto own = tileStyles.find(t);
         const TTileStyle& style = own == tileStyles.end() ? main : own->second;
         layout.ColourTransform = layout.ColourTransform || (style.Mct && components >= 3);
-        layout.Packets += TilePackets(g, t, style);
+        const uint64_t packets = TilePackets(g, t, style);
+        layout.Packets += packets;
         if (layout.Packets > packetLimit)
             TooMuch(Format("more packets (quality layers x tiles x resolutions x precincts) than its %llu bytes "
                            "can hold",
                            static_cast<unsigned long long>(length)));
+        // The decoder takes packets missing at the end of a tile as empty. Every packet whose
+        // header travels with it costs at least one byte, so fewer bytes than packets means the
+        // tile's data was cut short.
+        if (!packedHeaders && dataBytes[t] < packets)
+            Damaged(Format("tile %u holds %llu bytes for its %llu packets (truncated)", t,
+                           static_cast<unsigned long long>(dataBytes[t]), static_cast<unsigned long long>(packets))
+                        .c_str());
     }
     return layout;
 }

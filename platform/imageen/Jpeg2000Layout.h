@@ -41,7 +41,8 @@ struct TJpeg2000Layout {
 
 // Walks the boxes of a JP2 file (codeStream false) or a bare code stream, every marker of the main
 // header and every tile-part header. Throws EImageFormatError when the markers are damaged, a tile
-// has no data, or the declared work is beyond the limits above; checks the size (CheckDimensions).
+// has no data, fewer tile-parts than it declares or fewer bytes than packets, or the declared work
+// is beyond the limits above; checks the size (CheckDimensions).
 [[nodiscard]] TJpeg2000Layout ReadJpeg2000Layout(const uint8_t* data, size_t size, bool codeStream);
 
 }  // namespace ImageFormats

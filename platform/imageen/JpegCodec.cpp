@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <jpeglib.h>
@@ -36,12 +37,19 @@ struct TJpegError {
     std::longjmp(error->Jump, 1);
 }
 
+// Deliberately 8 bytes: some encoders leave a byte or two of padding between segments, which
+// costs no pixel; a scan whose header was damaged is skipped whole, and the shortest scan (its
+// marker, header and one byte of data) is 11 bytes.
+constexpr int MaxPaddingBytes = 8;
+
 // Warnings that mean the entropy-coded data is damaged or missing: libjpeg would go on and paint
-// the rest grey, we refuse the file. The others (extraneous bytes between segments, an unknown
+// the rest grey, we refuse the file. The others (a few padding bytes between segments, an unknown
 // JFIF version or Adobe transform, a bad thumbnail or colour profile) leave the pixels intact.
-bool IsDamage(int code)
+bool IsDamage(const jpeg_error_mgr& error)
 {
-    switch (code) {
+    switch (error.msg_code) {
+    case JWRN_EXTRANEOUS_DATA:  // bytes skipped before a marker: more than padding is a lost segment
+        return error.msg_parm.i[0] > MaxPaddingBytes;
     case JWRN_JPEG_EOF:           // premature end of the file
     case JWRN_HIT_MARKER:         // premature end of a data segment
     case JWRN_MUST_RESYNC:        // a restart marker missing or out of place
@@ -56,10 +64,18 @@ bool IsDamage(int code)
 
 void EmitMessage(j_common_ptr cinfo, int level)
 {
-    if (level == -1 && IsDamage(cinfo->err->msg_code))
+    if (level == -1 && IsDamage(*cinfo->err))
         ErrorExit(cinfo);
     if (level == -1)
         ++cinfo->err->num_warnings;
+}
+
+// Ends the work with our own reason, as ErrorExit does with libjpeg's.
+[[noreturn]] void Refuse(j_common_ptr cinfo, const char* reason)
+{
+    auto* error = reinterpret_cast<TJpegError*>(cinfo->err);
+    std::snprintf(error->Message, sizeof error->Message, "%s", reason);
+    std::longjmp(error->Jump, 1);
 }
 
 // libjpeg calls this between pieces of work; it counts the scans read so far.
@@ -70,9 +86,9 @@ void MonitorProgress(j_common_ptr cinfo)
     const auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (dinfo->input_scan_number <= MaxScans)
         return;
-    auto* error = reinterpret_cast<TJpegError*>(cinfo->err);
-    std::snprintf(error->Message, sizeof error->Message, "the file has more than %d scans", MaxScans);
-    std::longjmp(error->Jump, 1);
+    char reason[64];
+    std::snprintf(reason, sizeof reason, "the file has more than %d scans", MaxScans);
+    Refuse(cinfo, reason);
 }
 
 void InstallErrorManager(TJpegError& error)
@@ -89,37 +105,128 @@ constexpr size_t StreamBufferSize = 64 * 1024;
 
 // Reads the file in chunks as libjpeg asks. An I/O failure is kept as text and ends decoding
 // through ERREXIT; running out of data inserts an end marker and warns (which we treat as fatal).
+//
+// Each chunk is handed out up to the next marker that ends entropy-coded data, so that we see when
+// a decoder reaches it. The Huffman decoder warns there if it still needs data; the arithmetic
+// decoder reads zero bytes in its place without a word, as its encoder leaves out the zero bytes
+// that end its data. Those zero bytes are handed out here and counted: a scan that needs more of
+// them than an encoder could have left out ends early (cut, or a marker inside its data).
 struct TJpegSource {
     jpeg_source_mgr Manager{};
     ImageFiles::TByteSource* File = nullptr;
     char Failure[JMSG_LENGTH_MAX] = {};
+    size_t Filled = 0;        // bytes of Buffer read from the file
+    size_t Handed = 0;        // end of the bytes handed out (libjpeg asks for more once it has read them all)
+    size_t Resume = 0;        // where the file's bytes go on after the zero bytes handed out
+    bool Feeding = false;     // handing out zero bytes at the end of a scan's data
+    size_t Zeros = 0;         // zero bytes handed out there so far
+    JDIMENSION RowsLeft = 0;  // iMCU rows of the scan not finished when its data ran out
+    const JOCTET Zero = 0;
     JOCTET Buffer[StreamBufferSize];
 };
+
+// Deliberately 3 bytes and 1 per iMCU row left: the end of busy data needs at most 3 zero bytes
+// (those left out and the decoder's look-ahead); an image ending in a flat area needs the zero
+// bytes that adapt the statistics to it (measured: 6 to 15), and such an area spans many rows.
+// Data cut far from its end needs tens of zero bytes per row it makes up, and data cut at its start
+// a few bytes at most for the whole image, which the base refuses. Cuts within the last few bytes
+// cannot be told from the bytes an encoder leaves out.
+constexpr size_t ArithmeticEndZeros = 3;
+constexpr size_t ArithmeticZerosPerRow = 1;
 
 void InitSource(j_decompress_ptr) {}
 void TermSource(j_decompress_ptr) {}
 
-boolean FillInput(j_decompress_ptr cinfo)
+// A marker other than a restart marker (which the decoders handle inside a scan) starts at i.
+bool EndsEntropyData(const TJpegSource& src, size_t i)
 {
-    auto* src = reinterpret_cast<TJpegSource*>(cinfo->src);
+    if (src.Buffer[i] != 0xFF)
+        return false;
+    while (i < src.Filled && src.Buffer[i] == 0xFF)
+        ++i;
+    return i < src.Filled && src.Buffer[i] != 0 && (src.Buffer[i] < JPEG_RST0 || src.Buffer[i] > JPEG_RST0 + 7);
+}
+
+// Moves the unread bytes from pos to the front and reads more behind them; false at the end of the file.
+bool ReadMore(j_decompress_ptr cinfo, TJpegSource& src, size_t pos)
+{
+    std::memmove(src.Buffer, src.Buffer + pos, src.Filled - pos);
+    src.Filled -= pos;
     size_t got = 0;
     bool failed = false;
     try {  // no C++ exception may cross libjpeg's frames
-        got = src->File->Read(src->Buffer, sizeof src->Buffer);
+        got = src.File->Read(src.Buffer + src.Filled, sizeof src.Buffer - src.Filled);
     } catch (const std::exception& e) {
-        std::snprintf(src->Failure, sizeof src->Failure, "%s", e.what());
+        std::snprintf(src.Failure, sizeof src.Failure, "%s", e.what());
         failed = true;
     }
     if (failed)
         ERREXIT(cinfo, JERR_FILE_READ);
-    if (got == 0) {
-        WARNMS(cinfo, JWRN_JPEG_EOF);
-        src->Buffer[0] = 0xFF;
-        src->Buffer[1] = JPEG_EOI;
-        got = 2;
+    src.Filled += got;
+    return got != 0;
+}
+
+boolean FillInput(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<TJpegSource*>(cinfo->src);
+    size_t pos = src->Feeding ? src->Resume : src->Handed;
+    // A marker (0xFF, perhaps more fill bytes, its code) is never split between two hand-outs.
+    size_t end = pos;
+    while (end < src->Filled && src->Buffer[end] == 0xFF)
+        ++end;
+    if (end + 1 >= src->Filled && (pos > 0 || src->Filled < sizeof src->Buffer)) {
+        const bool more = ReadMore(cinfo, *src, pos);
+        pos = 0;
+        if (!more && src->Filled == 0) {
+            WARNMS(cinfo, JWRN_JPEG_EOF);
+            src->Buffer[0] = 0xFF;
+            src->Buffer[1] = JPEG_EOI;
+            src->Filled = 2;
+        }
     }
-    src->Manager.next_input_byte = src->Buffer;
-    src->Manager.bytes_in_buffer = got;
+    const bool scanning = cinfo->input_iMCU_row < cinfo->total_iMCU_rows;
+    if (cinfo->arith_code && scanning && EndsEntropyData(*src, pos)) {
+        if (!src->Feeding) {
+            src->Feeding = true;
+            src->Resume = pos;
+            src->Zeros = 0;
+            src->RowsLeft = cinfo->total_iMCU_rows - cinfo->input_iMCU_row;
+        }
+        if (++src->Zeros > ArithmeticEndZeros + ArithmeticZerosPerRow * (src->RowsLeft - 1))
+            Refuse(reinterpret_cast<j_common_ptr>(cinfo), "the arithmetic-coded data ends before its scan does");
+        src->Manager.next_input_byte = &src->Zero;
+        src->Manager.bytes_in_buffer = 1;
+        return TRUE;
+    }
+    src->Feeding = false;
+    // Hand out up to the next marker that ends entropy-coded data, past the one at pos.
+    end = pos;
+    while (end < src->Filled && src->Buffer[end] == 0xFF)
+        ++end;
+    if (end > pos && end < src->Filled)
+        ++end;  // the marker's code
+    while (end < src->Filled) {
+        if (src->Buffer[end] != 0xFF) {
+            ++end;
+            continue;
+        }
+        if (EndsEntropyData(*src, end))
+            break;
+        while (end < src->Filled && src->Buffer[end] == 0xFF)  // a stuffed byte or a restart marker follows
+            ++end;
+    }
+    // Keep 0xFF bytes at the end of the chunk for the next one, as they may start a marker, unless
+    // they are all there is.
+    if (end == src->Filled) {
+        size_t kept = end;
+        while (kept > pos && src->Buffer[kept - 1] == 0xFF)
+            --kept;
+        if (kept > pos)
+            end = kept;
+    }
+    src->Manager.next_input_byte = src->Buffer + pos;
+    src->Manager.bytes_in_buffer = end - pos;
+    src->Handed = end;
     return TRUE;
 }
 
@@ -130,6 +237,8 @@ void SkipInput(j_decompress_ptr cinfo, long count)
         return;
     while (count > static_cast<long>(src->bytes_in_buffer)) {
         count -= static_cast<long>(src->bytes_in_buffer);
+        src->next_input_byte += src->bytes_in_buffer;
+        src->bytes_in_buffer = 0;
         FillInput(cinfo);
     }
     src->next_input_byte += count;
@@ -213,6 +322,18 @@ bool IsCmyk(const jpeg_decompress_struct& cinfo)
     return cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
 }
 
+// Whether the scans of a progressive file brought every coefficient of every component to its
+// last bit. The format lets an encoder stop earlier, but encoders finish the progression; a file
+// that stops short has lost its last scans (cut between two scans, then closed).
+bool ProgressionComplete(const jpeg_decompress_struct& cinfo)
+{
+    for (int c = 0; c < cinfo.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (cinfo.coef_bits[c][k] != 0)
+                return false;
+    return true;
+}
+
 // Decodes into bitmap, already sized to the header's image size; cmykRow holds one CMYK row when
 // the file has inks. Returns false with error.Message set when libjpeg gave up.
 bool DecodePixels(jpeg_decompress_struct& cinfo, TJpegError& error, TBitmap32& bitmap, std::vector<JSAMPLE>& cmykRow)
@@ -226,6 +347,11 @@ bool DecodePixels(jpeg_decompress_struct& cinfo, TJpegError& error, TBitmap32& b
     if (cinfo.output_width != static_cast<JDIMENSION>(width) ||
         cinfo.output_height != static_cast<JDIMENSION>(bitmap.Height())) {
         std::snprintf(error.Message, sizeof error.Message, "the decoded size differs from the declared one");
+        return false;
+    }
+    // A progressive file has been read whole at this point.
+    if (cinfo.progressive_mode && !ProgressionComplete(cinfo)) {
+        std::snprintf(error.Message, sizeof error.Message, "the file ends before its progressive scans do");
         return false;
     }
     JSAMPROW rows[RowBatch];
@@ -290,8 +416,8 @@ void DecodeJpeg(ImageFiles::TByteSource& in, TBitmap32& bitmap)
 {
     auto source = std::make_unique<TJpegSource>();
     source->File = &in;
-    const size_t first = in.Read(source->Buffer, sizeof source->Buffer);
-    if (first < 3 || source->Buffer[0] != 0xFF || source->Buffer[1] != 0xD8 || source->Buffer[2] != 0xFF)
+    source->Filled = in.Read(source->Buffer, sizeof source->Buffer);
+    if (source->Filled < 3 || source->Buffer[0] != 0xFF || source->Buffer[1] != 0xD8 || source->Buffer[2] != 0xFF)
         throw EImageFormatError("the file does not hold JPEG data");
     source->Manager.init_source = InitSource;
     source->Manager.fill_input_buffer = FillInput;
@@ -299,7 +425,7 @@ void DecodeJpeg(ImageFiles::TByteSource& in, TBitmap32& bitmap)
     source->Manager.resync_to_restart = jpeg_resync_to_restart;
     source->Manager.term_source = TermSource;
     source->Manager.next_input_byte = source->Buffer;
-    source->Manager.bytes_in_buffer = first;
+    source->Manager.bytes_in_buffer = 0;  // the first call hands out the first segment
 
     jpeg_decompress_struct cinfo{};
     TJpegError error{};

@@ -45,6 +45,8 @@ struct TCodeStream {
     uint32_t TilesWritten = UINT32_MAX;  // the first this many tiles get a tile-part
     uint16_t TileLayers = 0;             // non-zero: the first tile-part header sets this many layers
     uint32_t PartLength = 0;             // non-zero: the length every tile-part header claims
+    uint8_t Parts = 1;                   // each tile's zero bytes split over this many tile-parts
+    uint8_t PartsWritten = 255;          // the first this many tile-parts of each tile are written
 
     [[nodiscard]] std::vector<uint8_t> Bytes() const
     {
@@ -83,23 +85,25 @@ struct TCodeStream {
         for (int b = 0; b < 1 + 3 * Levels; ++b)
             put(9 << 3, 1);
         const uint32_t tiles = ((W + TileW - 1) / TileW) * ((H + TileH - 1) / TileH);
-        for (uint32_t t = 0; t < tiles && t < TilesWritten; ++t) {
-            const size_t start = f.size();
-            put(0xFF90, 2);
-            put(10, 2);
-            put(t, 2);
-            const size_t length = f.size();
-            put(0, 4);
-            put(0, 1);
-            put(1, 1);
-            if (t == 0 && TileLayers)
-                cod(TileLayers);
-            put(0xFF93, 2);
-            f.insert(f.end(), PacketsPerTile, 0);
-            const size_t partLength = PartLength ? PartLength : f.size() - start;
-            for (int i = 0; i < 4; ++i)
-                f[length + i] = static_cast<uint8_t>(partLength >> (8 * (3 - i)));
-        }
+        for (uint32_t t = 0; t < tiles && t < TilesWritten; ++t)
+            for (uint8_t part = 0; part < Parts && part < PartsWritten; ++part) {
+                const size_t start = f.size();
+                put(0xFF90, 2);
+                put(10, 2);
+                put(t, 2);
+                const size_t length = f.size();
+                put(0, 4);
+                put(part, 1);
+                put(Parts, 1);
+                if (t == 0 && part == 0 && TileLayers)
+                    cod(TileLayers);
+                put(0xFF93, 2);
+                const size_t share = PacketsPerTile / Parts;
+                f.insert(f.end(), part + 1 == Parts ? PacketsPerTile - share * part : share, 0);
+                const size_t partLength = PartLength ? PartLength : f.size() - start;
+                for (int i = 0; i < 4; ++i)
+                    f[length + i] = static_cast<uint8_t>(partLength >> (8 * (3 - i)));
+            }
         put(0xFFD9, 2);
         return f;
     }

@@ -1,7 +1,19 @@
 #include "FuzzDecode.h"
 
+namespace {
+void Decode(const uint8_t* d, size_t n, TBitmap32& bitmap)
+{
+    ImageFormats::DecodeBmp(d, n, bitmap);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    CheckCutSeeds("bmp", Decode);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return FuzzDecode(data, size,
-                      [](const uint8_t* d, size_t n, TBitmap32& bitmap) { ImageFormats::DecodeBmp(d, n, bitmap); });
+    return FuzzDecode(data, size, Decode);
 }
