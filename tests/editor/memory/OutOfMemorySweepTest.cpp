@@ -1,9 +1,9 @@
 // Every command that changes an image, with each of its allocations failing in turn, once or from
 // then on (memory that stays short): whatever fails, the program goes on, the window shows the
 // history's current state, the Undo and Redo items and the close question agree with it, and the
-// user sees exactly one message when the command did not happen and none that says it did not when
-// it did. After a filter run, Last Filter and the host's kept parameters agree, and the progress
-// window is gone once the run counted.
+// user sees exactly one message when the command did not happen and none at all when it did. After a
+// filter run, Last Filter and the host's kept parameters agree, and the progress window is gone once
+// the run counted.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -303,11 +303,10 @@ TEST_P(OutOfMemorySweepTest, NoFailingAllocationLosesAChangeOrContradictsTheWind
             EXPECT_TRUE(done) << where << ": the command ran without a failure";
             EXPECT_TRUE(boxes.empty()) << where << ": " << (boxes.empty() ? "" : boxes[0].Text());
         } else if (done) {
-            // After a filter run that was recorded, no box at all.
-            for (const TShownBox& box : boxes) {
-                EXPECT_TRUE(!c.Filter && (!c.NoMemoryText || box.Text() != c.NoMemoryText))
-                    << where << ": says undone but was done: " << box.Text();
-            }
+            // After a change that was recorded, no box at all: not even a generic one, which would
+            // have the user believe it did not happen.
+            for (const TShownBox& box : boxes)
+                ADD_FAILURE() << where << ": a box after the change was recorded: " << box.Text();
         } else {
             // Memory that stays short may leave no room for the application's own error box; the
             // commands' fixed texts show all the same.
