@@ -164,17 +164,22 @@ protected:
         InvertFilterTest::SetUp();
         if (HasFatalFailure())
             return;
-        // One run first, so that Last Filter has a filter to repeat.
-        TChildForm* first = OpenImage(DistinctPixelsImage(2, 2), "first.png");
-        Form->AdvPopupMenuFilters->Items()->Find(InvertName)->Click();
-        ASSERT_TRUE(Form->miLastFilterAdv->Enabled());
-        delete first;
-        // The clipboard holds an image to paste, and what a clean paste makes of it.
-        CopyBitmap32ToClipboard(DistinctPixelsImage(7, 2));
-        Form->EditPaste->Execute();
-        ASSERT_NE(Form->ActiveChildForm(), nullptr);
-        Pasted = Form->ActiveChildForm()->ImgView->Bitmap();
-        delete Form->ActiveChildForm();
+        // Only the rows that need them pay for these: a filter run, so that Last Filter has a filter
+        // to repeat, and for a paste, an image on the clipboard and what a clean paste makes of it.
+        const TSweepCase& c = std::get<0>(GetParam());
+        if (c.Filter) {
+            TChildForm* first = OpenImage(DistinctPixelsImage(2, 2), "first.png");
+            Form->AdvPopupMenuFilters->Items()->Find(InvertName)->Click();
+            ASSERT_TRUE(Form->miLastFilterAdv->Enabled());
+            delete first;
+        }
+        if (c.NewWindow) {
+            CopyBitmap32ToClipboard(DistinctPixelsImage(7, 2));
+            Form->EditPaste->Execute();
+            ASSERT_NE(Form->ActiveChildForm(), nullptr);
+            Pasted = Form->ActiveChildForm()->ImgView->Bitmap();
+            delete Form->ActiveChildForm();
+        }
         DrainMessages();
     }
     void TearDown() override
