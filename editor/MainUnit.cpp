@@ -89,15 +89,9 @@ void TMainForm::FormActivate(TObject* /*Sender*/)
         if (Application->ParamCount() >= 1)
             LoadImageFile(Application->ParamStr(1));
     }
-    // This window is activated again also as a command ends, after its change is recorded (the
-    // progress window of a filter run goes): a status bar whose text cannot be made for lack of
-    // memory keeps the one it shows until its next refresh, rather than a box saying that it failed.
-    try {
-        UpdateStatusBar();
-    } catch (...) {
-        if (!IsOutOfMemory(std::current_exception()))
-            throw;
-    }
+    // Also activated again as a command ends (the progress window of a filter run goes), after its
+    // change is recorded: the refresh keeps the text shown when memory is short.
+    UpdateStatusBar();
     FActivated = true;
 }
 

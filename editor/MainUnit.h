@@ -152,6 +152,7 @@ public:
     void ZoomInMenuClick(TObject* Sender);
     void ZoomOutMenuClick(TObject* Sender);
     void FitChildToImage();
+    // Keeps the text shown when the new one cannot be made for lack of memory: it runs after changes.
     void UpdateStatusBar();
     void ClickOpenImageFile(TObject* Sender);
     void OpenImageFile();

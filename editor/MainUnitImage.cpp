@@ -162,10 +162,18 @@ void TMainForm::FitChildToImage()
 
 void TMainForm::UpdateStatusBar()
 {
-    std::string text = "No Image Loaded.";
-    if (TImgView32* view = ActiveImgView())
-        text = ImageStatusText(view->Bitmap().Width(), view->Bitmap().Height(), view->Scale());
-    StatusBar->SetPanelText(0, text);
+    // The status bar is refreshed as a command ends, after its change is recorded: a text that cannot
+    // be made for lack of memory leaves the one shown until the next refresh, rather than a box
+    // saying that the command failed.
+    try {
+        std::string text = "No Image Loaded.";
+        if (TImgView32* view = ActiveImgView())
+            text = ImageStatusText(view->Bitmap().Width(), view->Bitmap().Height(), view->Scale());
+        StatusBar->SetPanelText(0, text);
+    } catch (...) {
+        if (!IsOutOfMemory(std::current_exception()))
+            throw;
+    }
 }
 
 // ---- open --------------------------------------------------------------------------------------

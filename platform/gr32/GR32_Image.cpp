@@ -3,6 +3,7 @@
 #include "gr32/GR32_Image.h"
 
 #include "gr32/GR32_Resamplers.h"
+#include "sysutils/SysUtils.h"
 #include "win32/Dib.h"
 #include "win32/WinHandles.h"
 #include "win32/WindowProc.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -358,6 +360,12 @@ void TImgView32::PaintTo(TBitmap32& Target, const TRect& Area)
     resampler->Resample(Target, image, Target.BoundsRect(), FBitmap, FBitmap.BoundsRect());
 }
 
+void TImgView32::PaintBackground(HDC DC, const RECT& Area) const noexcept
+{
+    const win32::Brush background(CreateSolidBrush(FColor));
+    FillRect(DC, &Area, background.get());
+}
+
 void TImgView32::Paint()
 {
     // A drawing that raises still ends the paint.
@@ -365,7 +373,15 @@ void TImgView32::Paint()
     const RECT& dirty = paint.paint().rcPaint;
     TRect area;
     if (IntersectRect(area, Rect(dirty.left, dirty.top, dirty.right, dirty.bottom), GetViewportRect())) {
-        PaintTo(FBuffer, area);
+        // No room to draw the image now: the area shows the background until the view next changes,
+        // rather than a box on every paint while memory is short.
+        try {
+            PaintTo(FBuffer, area);
+        } catch (const std::bad_alloc&) {
+            return PaintBackground(paint.dc(), dirty);
+        } catch (const EOutOfMemory&) {
+            return PaintBackground(paint.dc(), dirty);
+        }
         const BITMAPINFO info = win32::topDownDib32(FBuffer.Width(), FBuffer.Height());
         SetDIBitsToDevice(paint.dc(), area.Left, area.Top, static_cast<DWORD>(area.Width()),
                           static_cast<DWORD>(area.Height()), 0, 0, 0, static_cast<UINT>(FBuffer.Height()),

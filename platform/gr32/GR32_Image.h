@@ -95,6 +95,7 @@ private:
     friend LRESULT CALLBACK ImgViewWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) noexcept;
     LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam);
     void Paint();
+    void PaintBackground(HDC DC, const RECT& Area) const noexcept;
     void MouseButton(UINT Msg, WPARAM WParam, LPARAM LParam);
     void ScrollBarMessage(int Bar, WORD Code);
     bool NcMouseDown(WPARAM HitTest, LPARAM LParam);

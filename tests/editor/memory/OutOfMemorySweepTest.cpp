@@ -1,9 +1,9 @@
 // Every command that changes an image, with each of its allocations failing in turn, once or from
 // then on (memory that stays short): whatever fails, the program goes on, the window shows the
 // history's current state, the Undo and Redo items and the close question agree with it, and the
-// user sees exactly one message when the command did not happen and none that says it did not when
-// it did. After a filter run, Last Filter and the host's kept parameters agree, and the progress
-// window is gone once the run counted.
+// user sees exactly one message when the command did not happen and none at all when it did. After a
+// filter run, Last Filter and the host's kept parameters agree, and the progress window is gone once
+// the run counted.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -164,17 +164,22 @@ protected:
         InvertFilterTest::SetUp();
         if (HasFatalFailure())
             return;
-        // One run first, so that Last Filter has a filter to repeat.
-        TChildForm* first = OpenImage(DistinctPixelsImage(2, 2), "first.png");
-        Form->AdvPopupMenuFilters->Items()->Find(InvertName)->Click();
-        ASSERT_TRUE(Form->miLastFilterAdv->Enabled());
-        delete first;
-        // The clipboard holds an image to paste, and what a clean paste makes of it.
-        CopyBitmap32ToClipboard(DistinctPixelsImage(7, 2));
-        Form->EditPaste->Execute();
-        ASSERT_NE(Form->ActiveChildForm(), nullptr);
-        Pasted = Form->ActiveChildForm()->ImgView->Bitmap();
-        delete Form->ActiveChildForm();
+        // Only the rows that need them pay for these: a filter run, so that Last Filter has a filter
+        // to repeat, and for a paste, an image on the clipboard and what a clean paste makes of it.
+        const TSweepCase& c = std::get<0>(GetParam());
+        if (c.Filter) {
+            TChildForm* first = OpenImage(DistinctPixelsImage(2, 2), "first.png");
+            Form->AdvPopupMenuFilters->Items()->Find(InvertName)->Click();
+            ASSERT_TRUE(Form->miLastFilterAdv->Enabled());
+            delete first;
+        }
+        if (c.NewWindow) {
+            CopyBitmap32ToClipboard(DistinctPixelsImage(7, 2));
+            Form->EditPaste->Execute();
+            ASSERT_NE(Form->ActiveChildForm(), nullptr);
+            Pasted = Form->ActiveChildForm()->ImgView->Bitmap();
+            delete Form->ActiveChildForm();
+        }
         DrainMessages();
     }
     void TearDown() override
@@ -303,11 +308,10 @@ TEST_P(OutOfMemorySweepTest, NoFailingAllocationLosesAChangeOrContradictsTheWind
             EXPECT_TRUE(done) << where << ": the command ran without a failure";
             EXPECT_TRUE(boxes.empty()) << where << ": " << (boxes.empty() ? "" : boxes[0].Text());
         } else if (done) {
-            // After a filter run that was recorded, no box at all.
-            for (const TShownBox& box : boxes) {
-                EXPECT_TRUE(!c.Filter && (!c.NoMemoryText || box.Text() != c.NoMemoryText))
-                    << where << ": says undone but was done: " << box.Text();
-            }
+            // After a change that was recorded, no box at all: not even a generic one, which would
+            // have the user believe it did not happen.
+            for (const TShownBox& box : boxes)
+                ADD_FAILURE() << where << ": a box after the change was recorded: " << box.Text();
         } else {
             // Memory that stays short may leave no room for the application's own error box; the
             // commands' fixed texts show all the same.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "AllocationFailure.h"
+
 #include <stdexcept>
 #include <vector>
 
@@ -261,6 +263,38 @@ TEST_F(ImgViewTest, ADrawingThatRaisesEndsItsPaint)
     EXPECT_EQ(reports, 2);
     EXPECT_FALSE(GetUpdateRect(View.Handle(), nullptr, FALSE));
     EXPECT_EQ(nextDc(), afterGoodPaint);
+    win32::setExceptionHandler(previous);
+}
+
+// A paint that finds no memory for its drawing shows the background and says nothing (it would say
+// so again on every paint while memory is short); the next paint draws the image.
+TEST_F(ImgViewTest, APaintWithoutMemoryShowsTheBackgroundUnreported)
+{
+    static int reports = 0;
+    reports = 0;
+    const win32::ExceptionHandler previous = win32::setExceptionHandler([](void*) { ++reports; });
+    View.SetColor(RGB(0, 0, 255));
+    Load(64, 64);
+    const TRect image = View.GetBitmapRect();
+    const int x = image.Left + 10;
+    const int y = image.Top + 20;
+    auto pixel = [&] { return GetPixel(win32::WindowDC(View.Handle()).get(), x, y); };
+    const RECT area{x - 5, y - 5, x + 5, y + 5};
+    {
+        // The view's first paint: its drawing needs a buffer.
+        alloc_failure::Scope fail(1, size_t{10} * 10 * sizeof(TColor32));
+        InvalidateRect(View.Handle(), &area, FALSE);
+        UpdateWindow(View.Handle());
+        EXPECT_TRUE(alloc_failure::fired());
+    }
+    EXPECT_EQ(reports, 0);
+    EXPECT_FALSE(GetUpdateRect(View.Handle(), nullptr, FALSE));
+    EXPECT_EQ(pixel(), RGB(0, 0, 255));
+
+    InvalidateRect(View.Handle(), &area, FALSE);
+    UpdateWindow(View.Handle());
+    EXPECT_EQ(pixel(), RGB(10, 20, 0));
+    EXPECT_EQ(reports, 0);
     win32::setExceptionHandler(previous);
 }
 
