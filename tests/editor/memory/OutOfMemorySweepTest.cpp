@@ -313,12 +313,8 @@ TEST_P(OutOfMemorySweepTest, NoFailingAllocationLosesAChangeOrContradictsTheWind
             for (const TShownBox& box : boxes)
                 ADD_FAILURE() << where << ": a box after the change was recorded: " << box.Text();
         } else {
-            // Memory that stays short may leave no room for the application's own error box; the
-            // commands' fixed texts show all the same.
-            if (mode == Mode::Once)
-                ASSERT_EQ(boxes.size(), 1u) << where << ": exactly one message";
-            else
-                ASSERT_LE(boxes.size(), 1u) << where << ": at most one message";
+            // Also when memory stays short: the boxes take none to show.
+            ASSERT_EQ(boxes.size(), 1u) << where << ": exactly one message";
             for (const TShownBox& box : boxes) {
                 const std::string text = box.Text();
                 EXPECT_TRUE(text == GenericNoMemory || (c.NoMemoryText && text == c.NoMemoryText))
