@@ -54,6 +54,20 @@ HWND TopmostWindowBesides(HWND Modal)
     return first.Found;
 }
 
+// Real input reaches the queue some time after SendInput, later still on a slow machine: handles
+// messages until Done holds, for at most ten seconds, so that no click is left to arrive once the
+// test is over.
+template <typename TDone>
+void DrainUntil(TDone Done)
+{
+    for (int i = 0; i < 1000 && !Done(); ++i) {
+        DrainMessages();
+        if (!Done())
+            Sleep(10);
+    }
+    DrainMessages();
+}
+
 // True when Upper stands above Lower among the top-level windows.
 bool Above(HWND Upper, HWND Lower)
 {
@@ -138,7 +152,7 @@ TEST_P(ModalityTest, TheFloatedBarTakesNoClickAndStaysBelowTheBoxUntilItCloses)
         },
         options);
     c.Open(*Form);
-    DrainMessages();
+    DrainUntil([&] { return script.Finished() && (!c.OpenedByResize || resizeClicks >= 1); });
 
     ASSERT_TRUE(script.Finished());
     const auto boxes = watcher.Boxes();
@@ -156,8 +170,9 @@ TEST_P(ModalityTest, TheFloatedBarTakesNoClickAndStaysBelowTheBoxUntilItCloses)
     EXPECT_EQ(GetActiveWindow(), Form->Handle());
     EXPECT_TRUE(Above(Bar, Form->Handle()));
     ClickAt(CentreOf(Form->AdvGlowButton9));
-    DrainMessages();
-    EXPECT_EQ(resizeClicks, c.OpenedByResize ? 2 : 1);
+    const int expected = c.OpenedByResize ? 2 : 1;
+    DrainUntil([&] { return resizeClicks >= expected; });
+    EXPECT_EQ(resizeClicks, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, ModalityTest,
@@ -169,10 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, ModalityTest,
                                                "ColourDialog", "Color", false, false, IDCANCEL,
                                                [](TMainForm& Form) { Form.ColorDialog1->Execute(Form.Handle()); }},
                                            ModalCase{"ModalForm", "Resize Image", true, true, 0,
-                                                     [](TMainForm& Form) {
-                                                         ClickAt(CentreOf(Form.AdvGlowButton9));
-                                                         DrainMessages();
-                                                     }}),
+                                                     [](TMainForm& Form) { ClickAt(CentreOf(Form.AdvGlowButton9)); }}),
                          [](const ::testing::TestParamInfo<ModalCase>& i) { return std::string(i.param.Label); });
 
 }  // namespace
